@@ -1,0 +1,61 @@
+// Comparing two clusterings.
+//
+// `representantReads` joins the two files' `ReadClusterMap`s: every read that both files hold
+// is a shared read of its cluster in the first file and its cluster in the second, and every
+// read of the first file that the second lacks is counted in `missingReads`. The shared reads
+// fill two `SharedReadTable`s, one per direction. `computePrecisionAndRecall` takes, for every
+// cluster, its best overlap (the most reads it shares with any one cluster of the other file)
+// and turns the sums of best overlaps into the two scores:
+//   sensitivity = sum over first-file clusters / (second file's tokens + missingReads)
+//   precision   = sum over second-file clusters / second file's tokens
+// Counts are 64-bit; each sum and divisor is rounded to single precision and divided in single
+// precision. A zero divisor is not guarded: it comes with a zero sum and gives a not-a-number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cluster_file.hpp"
+
+namespace clusterscore {
+
+// The shared reads of every cluster of one file with the clusters of the other file.
+//
+// Row r lists, for every read that cluster r shares with the other file, that read's cluster
+// in the other file: otherCluster[rowStart[r] .. rowStart[r + 1]). The count of reads that
+// cluster r shares with cluster c of the other file is the number of times c occurs in the
+// row. Only overlaps that exist take memory: a row holds exactly the cluster's shared reads.
+struct SharedReadTable {
+    std::uint32_t otherClusterCount = 0;
+    std::vector<std::uint64_t> rowStart;  // one more than the rows
+    std::vector<std::uint32_t> otherCluster;
+};
+
+// A table with `rows` empty rows.
+SharedReadTable emptySharedReadTable(std::uint32_t rows);
+
+// Fills both tables from the two maps and counts the first file's reads missing from the second.
+// Every cluster index in `firstMap` is below `firstClusterCount`, every one in `secondMap` below
+// `secondClusterCount`, and the tables have one row per cluster of their own file.
+void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTable,
+                       const ReadClusterMap& secondMap, SharedReadTable& secondTable,
+                       std::uint64_t& missingReads, std::uint32_t firstClusterCount,
+                       std::uint32_t secondClusterCount);
+
+// The sum over the table's rows of each row's largest count with one cluster of the other file.
+std::uint64_t sumOfBestOverlaps(const SharedReadTable& table);
+
+void computePrecisionAndRecall(float& sensitivity, float& precision,
+                               const SharedReadTable& firstTable,
+                               const SharedReadTable& secondTable, std::uint64_t missingReads,
+                               std::uint64_t secondTokenCount);
+
+// Harmonic mean of the two scores, in single precision and in this order:
+// (precision + precision) * sensitivity / (sensitivity + precision).
+float fMeasureOf(float sensitivity, float precision);
+
+// The three report lines, each score widened to double and written as "%g" writes it.
+std::string formatReport(float sensitivity, float precision, float fMeasure);
+
+}  // namespace clusterscore
