@@ -331,10 +331,9 @@ void parsing(const ByteReader& read, std::string_view name, ReadClusterMap& map,
     Reader reader;
     reader.name = name;
     // Entries already in the map came first, so they keep their clusters.
-    for (std::size_t i = 0; i < map.size; ++i) {
-        reader.buckets.add(static_cast<std::uint32_t>(map.entries[i] >> 32),
-                           entryCluster(map.entries[i]));
-    }
+    forEachPlacement(map, [&reader](std::uint32_t read, std::uint32_t cluster) {
+        reader.buckets.add(mixRead(read), cluster);
+    });
     const auto buffer = std::make_unique_for_overwrite<char[]>(kReadSize + 1);
     for (;;) {
         const std::size_t got = read(buffer.get(), kReadSize);
@@ -349,11 +348,15 @@ void parsing(const ByteReader& read, std::string_view name, ReadClusterMap& map,
 }
 
 std::optional<std::uint32_t> findCluster(const ReadClusterMap& map, std::uint32_t read) {
-    const std::uint64_t key = static_cast<std::uint64_t>(mixRead(read)) << 32;
-    const std::uint64_t* const begin = map.entries.get();
-    const std::uint64_t* const end = begin + map.size;
-    const std::uint64_t* const found = std::lower_bound(begin, end, key);
-    if (found == end || (*found >> 32) != (key >> 32)) return std::nullopt;
+    const std::uint64_t key = mixRead(read);
+    // The spans are in key order: find the first whose last key is not below the one sought.
+    const auto span = std::partition_point(
+        map.spans.begin(), map.spans.end(),
+        [key](const EntrySpan& s) { return (s.data[s.size - 1] >> 32) < key; });
+    if (span == map.spans.end()) return std::nullopt;
+    const std::uint64_t* const found =
+        std::lower_bound(span->data, span->data + span->size, key << 32);
+    if (found == span->data + span->size || (*found >> 32) != key) return std::nullopt;
     return entryCluster(*found);
 }
 

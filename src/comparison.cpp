@@ -13,30 +13,56 @@ SharedReadTable emptySharedReadTable(std::uint32_t rows) {
 
 namespace {
 
+// Reads a map's entries in order across its spans.
+struct EntryCursor {
+    const EntrySpan* span;
+    const EntrySpan* spansEnd;
+    const std::uint64_t* at = nullptr;
+    const std::uint64_t* end = nullptr;
+
+    explicit EntryCursor(const ReadClusterMap& map)
+        : span(map.spans.data()), spansEnd(map.spans.data() + map.spans.size()) {
+        enterSpan();
+    }
+    bool done() const { return at == end; }
+    void next() {
+        if (++at == end) {
+            ++span;
+            enterSpan();
+        }
+    }
+    void enterSpan() {
+        while (span != spansEnd && span->size == 0) ++span;
+        if (span == spansEnd) return;
+        at = span->data;
+        end = at + span->size;
+    }
+};
+
 // Walks the two maps side by side (both are sorted by the same key) and calls `shared(a, b)` for
 // every read in both, with its cluster in each file; returns the count of first-file reads that
 // the second file lacks.
 template <typename OnShared>
 std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second,
                        OnShared shared) {
-    const std::uint64_t* a = first.entries.get();
-    const std::uint64_t* const aEnd = a + first.size;
-    const std::uint64_t* b = second.entries.get();
-    const std::uint64_t* const bEnd = b + second.size;
-    std::uint64_t missing = 0;
-    while (a != aEnd && b != bEnd) {
-        const std::uint64_t keyA = *a >> 32;
-        const std::uint64_t keyB = *b >> 32;
+    EntryCursor a(first);
+    EntryCursor b(second);
+    std::uint64_t inBoth = 0;
+    while (!a.done() && !b.done()) {
+        const std::uint64_t keyA = *a.at >> 32;
+        const std::uint64_t keyB = *b.at >> 32;
         if (keyA == keyB) {
-            shared(entryCluster(*a++), entryCluster(*b++));
+            shared(entryCluster(*a.at), entryCluster(*b.at));
+            ++inBoth;
+            a.next();
+            b.next();
         } else if (keyA < keyB) {
-            ++missing;
-            ++a;
+            a.next();
         } else {
-            ++b;
+            b.next();
         }
     }
-    return missing + static_cast<std::uint64_t>(aEnd - a);
+    return first.size - inBoth;
 }
 
 // Turns per-row counts (held one place to the right) into row starts, and sizes the rows.
@@ -44,7 +70,7 @@ void layOutRows(SharedReadTable& table) {
     for (std::size_t r = 1; r < table.rowStart.size(); ++r) {
         table.rowStart[r] += table.rowStart[r - 1];
     }
-    table.otherCluster.resize(table.rowStart.back());
+    table.otherCluster = LargeArray<std::uint32_t>(table.rowStart.back());
 }
 
 }  // namespace

@@ -36,96 +36,127 @@ void radixPass(const std::uint64_t* from, std::uint64_t* to, std::size_t n,
     for (std::size_t i = 0; i < n; ++i) to[start[(from[i] >> Shift) & mask]++] = from[i];
 }
 
-// Keeps the first entry of every run of equal keys; returns how many were kept.
-std::size_t keepFirsts(const std::uint64_t* sorted, std::size_t n, std::uint64_t* out) {
+// A stable sort by key: entries of one identifier stay in file order.
+void sortByKey(std::uint64_t* data, std::uint64_t* scratch, std::size_t n) {
+    if (n <= kInsertionSortMax) return insertionSort(data, n);
+    std::array<std::uint32_t, std::size_t{1} << kLowBits> low{};
+    std::array<std::uint32_t, std::size_t{1} << kHighBits> high{};
+    for (std::size_t i = 0; i < n; ++i) {
+        ++low[(data[i] >> kLowShift) & (low.size() - 1)];
+        ++high[(data[i] >> kHighShift) & (high.size() - 1)];
+    }
+    radixPass<kLowShift, kLowBits>(data, scratch, n, low);
+    radixPass<kHighShift, kHighBits>(scratch, data, n, high);
+}
+
+// Keeps, in place, the first entry of every run of equal keys; returns how many were kept.
+std::size_t keepFirsts(std::uint64_t* sorted, std::size_t n) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (kept == 0 || keyOf(out[kept - 1]) != keyOf(sorted[i])) out[kept++] = sorted[i];
+        if (kept == 0 || keyOf(sorted[kept - 1]) != keyOf(sorted[i])) sorted[kept++] = sorted[i];
     }
     return kept;
 }
 
 }  // namespace
 
-ReadBuckets::ReadBuckets() : tail_(kBuckets, nullptr), limit_(kBuckets, nullptr), buckets_(kBuckets) {}
+ReadBuckets::ReadBuckets()
+    : tail_(kBuckets, nullptr), limit_(kBuckets, nullptr), buckets_(kBuckets) {}
 
 std::size_t ReadBuckets::sizeOf(std::size_t bucket) const {
-    const auto& chunks = buckets_[bucket].chunks;
-    if (chunks.empty()) return 0;
-    return (chunks.size() - 1) * kChunkEntries +
-           static_cast<std::size_t>(tail_[bucket] - chunks.back().get());
+    const Bucket& state = buckets_[bucket];
+    if (state.chunks.empty()) return 0;
+    return state.inFullChunks + static_cast<std::size_t>(tail_[bucket] - state.chunks.back().data);
 }
 
-std::size_t ReadBuckets::sortAndThin(std::size_t bucket, std::uint64_t* out) {
-    const std::size_t n = sizeOf(bucket);
-    if (spare_.size() < n) spare_.resize(n);
-    std::uint64_t* gathered = spare_.data();
-    const auto& chunks = buckets_[bucket].chunks;
-    for (std::size_t c = 0, left = n; c < chunks.size(); ++c) {
-        const std::size_t take = std::min(left, kChunkEntries);
-        std::memcpy(gathered + c * kChunkEntries, chunks[c].get(), take * sizeof(std::uint64_t));
-        left -= take;
+std::uint64_t* ReadBuckets::takeChunk(int sizeClass) {
+    auto& reusable = freeChunks_[sizeClass];
+    if (!reusable.empty()) {
+        std::uint64_t* chunk = reusable.back();
+        reusable.pop_back();
+        return chunk;
     }
-    if (n <= kInsertionSortMax) {
-        insertionSort(gathered, n);
-        return keepFirsts(gathered, n, out);
+    const std::size_t size = chunkSize(sizeClass);
+    if (slabUsed_ + size > kSlabEntries) {
+        slabs_.emplace_back(kSlabEntries);
+        slabUsed_ = 0;
     }
-    if (scratch_.size() < n) scratch_.resize(n);
-    std::array<std::uint32_t, std::size_t{1} << kLowBits> low{};
-    std::array<std::uint32_t, std::size_t{1} << kHighBits> high{};
-    for (std::size_t i = 0; i < n; ++i) {
-        ++low[(gathered[i] >> kLowShift) & (low.size() - 1)];
-        ++high[(gathered[i] >> kHighShift) & (high.size() - 1)];
-    }
-    // Both passes are stable, so entries of one identifier stay in file order.
-    radixPass<kLowShift, kLowBits>(gathered, scratch_.data(), n, low);
-    radixPass<kHighShift, kHighBits>(scratch_.data(), gathered, n, high);
-    return keepFirsts(gathered, n, out);
-}
-
-void ReadBuckets::thin(std::size_t bucket) {
-    Bucket& state = buckets_[bucket];
-    std::vector<std::uint64_t> kept(sizeOf(bucket));
-    const std::size_t count = sortAndThin(bucket, kept.data());
-    const std::size_t chunksNeeded = (count + kChunkEntries - 1) / kChunkEntries;
-    state.chunks.resize(chunksNeeded);
-    for (std::size_t c = 0; c < chunksNeeded; ++c) {
-        const std::size_t take = std::min(count - c * kChunkEntries, kChunkEntries);
-        std::memcpy(state.chunks[c].get(), kept.data() + c * kChunkEntries,
-                    take * sizeof(std::uint64_t));
-    }
-    std::uint64_t* last = state.chunks.back().get();
-    tail_[bucket] = last + (count - (chunksNeeded - 1) * kChunkEntries);
-    limit_[bucket] = last + kChunkEntries;
-    state.thinAt = std::max(kFirstThinning, 2 * count);
+    std::uint64_t* chunk = slabs_.back().data() + slabUsed_;
+    slabUsed_ += size;
+    return chunk;
 }
 
 void ReadBuckets::newChunk(std::size_t bucket) {
     Bucket& state = buckets_[bucket];
-    if (sizeOf(bucket) >= state.thinAt) {
-        thin(bucket);
-        if (tail_[bucket] != limit_[bucket]) return;
+    if (!state.chunks.empty()) {
+        if (sizeOf(bucket) >= state.thinAt) {
+            sortAndThin(bucket);
+            state.thinAt = std::max(kFirstThinning, 2 * sizeOf(bucket));
+            if (tail_[bucket] != limit_[bucket]) return;
+        }
+        state.inFullChunks += state.chunks.back().capacity;
     }
-    state.chunks.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(kChunkEntries));
-    tail_[bucket] = state.chunks.back().get();
-    limit_[bucket] = tail_[bucket] + kChunkEntries;
+    const int sizeClass = std::min(static_cast<int>(state.chunks.size()), kChunkClasses - 1);
+    const Chunk chunk{takeChunk(sizeClass), chunkSize(sizeClass)};
+    state.chunks.push_back(chunk);
+    tail_[bucket] = chunk.data;
+    limit_[bucket] = chunk.data + chunk.capacity;
+}
+
+void ReadBuckets::sortAndThin(std::size_t bucket) {
+    Bucket& state = buckets_[bucket];
+    const std::size_t n = sizeOf(bucket);
+    if (sorted_.size() < n) {
+        sorted_.resize(n);
+        scratch_.resize(n);
+    }
+    std::size_t gathered = 0;
+    for (const Chunk& chunk : state.chunks) {
+        const std::size_t take = std::min(chunk.capacity, n - gathered);
+        std::memcpy(sorted_.data() + gathered, chunk.data, take * sizeof(std::uint64_t));
+        gathered += take;
+    }
+    sortByKey(sorted_.data(), scratch_.data(), n);
+    const std::size_t kept = keepFirsts(sorted_.data(), n);
+
+    // Write back over the bucket's chunks, which are filled in order.
+    std::size_t written = 0;
+    std::size_t used = 0;
+    state.inFullChunks = 0;
+    while (written < kept || used == 0) {
+        const Chunk& chunk = state.chunks[used++];
+        const std::size_t take = std::min(chunk.capacity, kept - written);
+        std::memcpy(chunk.data, sorted_.data() + written, take * sizeof(std::uint64_t));
+        written += take;
+        if (written < kept) state.inFullChunks += chunk.capacity;
+        tail_[bucket] = chunk.data + take;
+        limit_[bucket] = chunk.data + chunk.capacity;
+    }
+    for (std::size_t c = used; c < state.chunks.size(); ++c) {
+        const int sizeClass = std::min(static_cast<int>(c), kChunkClasses - 1);
+        freeChunks_[sizeClass].push_back(state.chunks[c].data);
+    }
+    state.chunks.resize(used);
 }
 
 ReadClusterMap ReadBuckets::finish() {
-    std::size_t total = 0;
-    for (std::size_t b = 0; b < kBuckets; ++b) total += sizeOf(b);
     ReadClusterMap map;
-    // Pages past the distinct reads are never written, so they cost address space, not memory.
-    map.entries = std::make_unique_for_overwrite<std::uint64_t[]>(std::max<std::size_t>(total, 1));
     for (std::size_t b = 0; b < kBuckets; ++b) {
         if (buckets_[b].chunks.empty()) continue;
-        map.size += sortAndThin(b, map.entries.get() + map.size);
-        buckets_[b].chunks.clear();
-        buckets_[b].chunks.shrink_to_fit();
-        tail_[b] = limit_[b] = nullptr;
+        sortAndThin(b);
+        const Bucket& state = buckets_[b];
+        const std::size_t size = sizeOf(b);
+        std::size_t left = size;
+        for (const Chunk& chunk : state.chunks) {
+            const std::size_t take = std::min(chunk.capacity, left);
+            map.spans.push_back({chunk.data, take});
+            left -= take;
+        }
+        map.size += size;
     }
+    map.storage = std::move(slabs_);
+    sorted_ = {};
     scratch_ = {};
-    spare_ = {};
     return map;
 }
 

@@ -82,10 +82,10 @@ struct ParseCase {
 
 std::map<std::uint32_t, std::uint32_t> contents(const ReadClusterMap& map) {
     std::map<std::uint32_t, std::uint32_t> placements;
-    for (std::size_t i = 0; i < map.size; ++i) {
-        const bool fresh = placements.emplace(entryRead(map.entries[i]), entryCluster(map.entries[i])).second;
-        EXPECT_TRUE(fresh) << "read listed twice in the map";
-    }
+    forEachPlacement(map, [&](std::uint32_t read, std::uint32_t cluster) {
+        EXPECT_TRUE(placements.emplace(read, cluster).second) << "read listed twice in the map";
+    });
+    EXPECT_EQ(placements.size(), map.size);
     return placements;
 }
 

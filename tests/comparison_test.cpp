@@ -112,8 +112,13 @@ TEST(Scores, CountsPastThirtyTwoBitsDoNotWrap) {
     SharedReadTable first = emptySharedReadTable(1);
     first.otherClusterCount = 1;
     first.rowStart = {0, 1};
-    first.otherCluster = {0};
-    const SharedReadTable second = first;
+    first.otherCluster = LargeArray<std::uint32_t>(1);
+    first.otherCluster[0] = 0;
+    SharedReadTable second = emptySharedReadTable(1);
+    second.otherClusterCount = 1;
+    second.rowStart = {0, 1};
+    second.otherCluster = LargeArray<std::uint32_t>(1);
+    second.otherCluster[0] = 0;
     float sensitivity = 0;
     float precision = 0;
     const std::uint64_t fourBillion = std::uint64_t{1} << 32;
