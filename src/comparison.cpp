@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "pair_counts.hpp"
+
 namespace clusterscore {
 
 SharedReadTable emptySharedReadTable(std::uint32_t rows) {
@@ -65,12 +67,21 @@ std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second
     return first.size - inBoth;
 }
 
-// Turns per-row counts (held one place to the right) into row starts, and sizes the rows.
-void layOutRows(SharedReadTable& table) {
-    for (std::size_t r = 1; r < table.rowStart.size(); ++r) {
-        table.rowStart[r] += table.rowStart[r - 1];
+// Lays the counted pairs out as rows of `table`, by the cluster that `rowOf` picks from a pair.
+template <typename RowOf, typename OtherOf>
+void fillRows(SharedReadTable& table, const PairCounts& pairs, RowOf rowOf, OtherOf otherOf) {
+    std::vector<std::uint64_t>& start = table.rowStart;
+    std::fill(start.begin(), start.end(), 0);
+    for (const PairCounts::Slot& slot : pairs.slots()) {
+        if (slot.pair != PairCounts::kEmpty) ++start[rowOf(slot.pair) + std::size_t{1}];
     }
-    table.otherCluster = LargeArray<std::uint32_t>(table.rowStart.back());
+    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    table.overlaps.resize(pairs.size());
+    std::vector<std::uint64_t> next(start.begin(), start.end() - 1);
+    for (const PairCounts::Slot& slot : pairs.slots()) {
+        if (slot.pair == PairCounts::kEmpty) continue;
+        table.overlaps[next[rowOf(slot.pair)]++] = Overlap{slot.count, otherOf(slot.pair)};
+    }
 }
 
 }  // namespace
@@ -79,46 +90,24 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
                        const ReadClusterMap& secondMap, SharedReadTable& secondTable,
                        std::uint64_t& missingReads, std::uint32_t firstClusterCount,
                        std::uint32_t secondClusterCount) {
+    PairCounts pairs;
+    missingReads = joinMaps(firstMap, secondMap,
+                            [&pairs](std::uint32_t a, std::uint32_t b) { pairs.addOne(a, b); });
+    const auto firstOf = [](std::uint64_t pair) { return static_cast<std::uint32_t>(pair >> 32); };
+    const auto secondOf = [](std::uint64_t pair) { return static_cast<std::uint32_t>(pair); };
     firstTable.otherClusterCount = secondClusterCount;
     secondTable.otherClusterCount = firstClusterCount;
-    std::vector<std::uint64_t>& firstStart = firstTable.rowStart;
-    std::vector<std::uint64_t>& secondStart = secondTable.rowStart;
-    std::fill(firstStart.begin(), firstStart.end(), 0);
-    std::fill(secondStart.begin(), secondStart.end(), 0);
-
-    // First walk: the length of every row. Second walk: fill the rows.
-    missingReads = joinMaps(firstMap, secondMap, [&](std::uint32_t a, std::uint32_t b) {
-        ++firstStart[a + std::size_t{1}];
-        ++secondStart[b + std::size_t{1}];
-    });
-    layOutRows(firstTable);
-    layOutRows(secondTable);
-
-    std::vector<std::uint64_t> firstNext(firstStart.begin(), firstStart.end() - 1);
-    std::vector<std::uint64_t> secondNext(secondStart.begin(), secondStart.end() - 1);
-    joinMaps(firstMap, secondMap, [&](std::uint32_t a, std::uint32_t b) {
-        firstTable.otherCluster[firstNext[a]++] = b;
-        secondTable.otherCluster[secondNext[b]++] = a;
-    });
+    fillRows(firstTable, pairs, firstOf, secondOf);
+    fillRows(secondTable, pairs, secondOf, firstOf);
 }
 
 std::uint64_t sumOfBestOverlaps(const SharedReadTable& table) {
-    std::vector<std::uint64_t> counts;  // per cluster of the other file, zero between rows
     std::uint64_t sum = 0;
-    const std::uint32_t* const members = table.otherCluster.data();
     for (std::size_t r = 0; r + 1 < table.rowStart.size(); ++r) {
-        const std::uint32_t* const begin = members + table.rowStart[r];
-        const std::uint32_t* const end = members + table.rowStart[r + 1];
-        const auto length = static_cast<std::size_t>(end - begin);
-        // Most clusters are small: settle rows of up to two reads without the counters.
-        if (length <= 2) {
-            sum += (length == 2 && begin[0] != begin[1]) ? 1 : length;
-            continue;
-        }
-        if (counts.empty()) counts.assign(table.otherClusterCount, 0);
         std::uint64_t best = 0;
-        for (const std::uint32_t* m = begin; m != end; ++m) best = std::max(best, ++counts[*m]);
-        for (const std::uint32_t* m = begin; m != end; ++m) counts[*m] = 0;
+        for (auto i = table.rowStart[r]; i < table.rowStart[r + 1]; ++i) {
+            best = std::max(best, table.overlaps[i].sharedReads);
+        }
         sum += best;
     }
     return sum;
