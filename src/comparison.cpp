@@ -1,9 +1,10 @@
 #include "comparison.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
-#include "pair_counts.hpp"
+#include "radix_sort.hpp"
 
 namespace clusterscore {
 
@@ -67,20 +68,20 @@ std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second
     return first.size - inBoth;
 }
 
-// Lays the counted pairs out as rows of `table`, by the cluster that `rowOf` picks from a pair.
-template <typename RowOf, typename OtherOf>
-void fillRows(SharedReadTable& table, const PairCounts& pairs, RowOf rowOf, OtherOf otherOf) {
-    std::vector<std::uint64_t>& start = table.rowStart;
+// Fills `transposed` with the overlaps of `table`, row by row of the other file.
+void transpose(const SharedReadTable& table, SharedReadTable& transposed) {
+    std::vector<std::uint64_t>& start = transposed.rowStart;
     std::fill(start.begin(), start.end(), 0);
-    for (const PairCounts::Slot& slot : pairs.slots()) {
-        if (slot.pair != PairCounts::kEmpty) ++start[rowOf(slot.pair) + std::size_t{1}];
-    }
+    for (const Overlap& overlap : table.overlaps) ++start[overlap.otherCluster + std::size_t{1}];
     for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
-    table.overlaps.resize(pairs.size());
+    transposed.overlaps.resize(table.overlaps.size());
     std::vector<std::uint64_t> next(start.begin(), start.end() - 1);
-    for (const PairCounts::Slot& slot : pairs.slots()) {
-        if (slot.pair == PairCounts::kEmpty) continue;
-        table.overlaps[next[rowOf(slot.pair)]++] = Overlap{slot.count, otherOf(slot.pair)};
+    for (std::size_t row = 0; row + 1 < table.rowStart.size(); ++row) {
+        for (auto i = table.rowStart[row]; i < table.rowStart[row + 1]; ++i) {
+            const Overlap& overlap = table.overlaps[i];
+            transposed.overlaps[next[overlap.otherCluster]++] =
+                Overlap{overlap.sharedReads, static_cast<std::uint32_t>(row)};
+        }
     }
 }
 
@@ -90,15 +91,49 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
                        const ReadClusterMap& secondMap, SharedReadTable& secondTable,
                        std::uint64_t& missingReads, std::uint32_t firstClusterCount,
                        std::uint32_t secondClusterCount) {
-    PairCounts pairs;
-    missingReads = joinMaps(firstMap, secondMap,
-                            [&pairs](std::uint32_t a, std::uint32_t b) { pairs.addOne(a, b); });
-    const auto firstOf = [](std::uint64_t pair) { return static_cast<std::uint32_t>(pair >> 32); };
-    const auto secondOf = [](std::uint64_t pair) { return static_cast<std::uint32_t>(pair); };
     firstTable.otherClusterCount = secondClusterCount;
     secondTable.otherClusterCount = firstClusterCount;
-    fillRows(firstTable, pairs, firstOf, secondOf);
-    fillRows(secondTable, pairs, secondOf, firstOf);
+
+    // Most reads of a cluster usually land in one cluster of the other file: each cluster's
+    // first partner is counted in a flat array, and every other shared read is kept as the
+    // pair (a, b), numbered a * secondClusterCount + b, to be counted by sorting.
+    std::vector<std::uint32_t> partner(firstClusterCount);
+    std::vector<std::uint64_t> withPartner(firstClusterCount, 0);
+    std::vector<std::uint64_t> others;
+    missingReads = joinMaps(firstMap, secondMap, [&](std::uint32_t a, std::uint32_t b) {
+        if (withPartner[a] == 0) {
+            partner[a] = b;
+            withPartner[a] = 1;
+        } else if (partner[a] == b) {
+            ++withPartner[a];
+        } else {
+            others.push_back(std::uint64_t{a} * secondClusterCount + b);
+        }
+    });
+    {
+        std::vector<std::uint64_t> scratch(others.size());
+        const int pairBits = std::bit_width(std::uint64_t{firstClusterCount} * secondClusterCount);
+        radixSortBits(others.data(), scratch.data(), others.size(), 0, pairBits);
+    }
+
+    // Row a: its partner, then one overlap per run of equal pairs among the others.
+    std::vector<Overlap>& overlaps = firstTable.overlaps;
+    overlaps.clear();
+    firstTable.rowStart.assign(std::size_t{firstClusterCount} + 1, 0);
+    std::size_t i = 0;
+    for (std::uint32_t a = 0; a < firstClusterCount; ++a) {
+        if (withPartner[a] != 0) overlaps.push_back(Overlap{withPartner[a], partner[a]});
+        const std::uint64_t rowEnd = (std::uint64_t{a} + 1) * secondClusterCount;
+        while (i < others.size() && others[i] < rowEnd) {
+            std::size_t run = i + 1;
+            while (run < others.size() && others[run] == others[i]) ++run;
+            const auto b = static_cast<std::uint32_t>(others[i] - rowEnd + secondClusterCount);
+            overlaps.push_back(Overlap{run - i, b});
+            i = run;
+        }
+        firstTable.rowStart[a + std::size_t{1}] = overlaps.size();
+    }
+    transpose(firstTable, secondTable);
 }
 
 std::uint64_t sumOfBestOverlaps(const SharedReadTable& table) {
