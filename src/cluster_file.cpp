@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -233,7 +237,7 @@ std::string quoteForMessage(std::string_view bytes, bool truncated) {
 namespace {
 
 constexpr std::size_t kReadSize = std::size_t{1} << 18;  // one read(2); stays in cache
-constexpr std::size_t kReadPadding = 32;
+constexpr std::size_t kReadPadding = 128;
 
 // Eight bytes from p, the first one in the lowest byte.
 inline std::uint64_t loadEight(const char* p) {
@@ -258,6 +262,27 @@ constexpr std::uint64_t digitsValue(std::uint64_t word, unsigned count) {
 }
 
 constexpr std::uint64_t kTenTo[] = {1, 10, 100};
+
+// One bit for every space or line feed among the 64 bytes from p.
+inline std::uint64_t separatorBits(const char* p) {
+#if defined(__SSE2__)
+    const __m128i spaces = _mm_set1_epi8(' ');
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i hits =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), _mm_cmpeq_epi8(bytes, lineFeeds));
+        bits |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hits)))
+                << (16 * i);
+    }
+    return bits;
+#else
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i) bits |= static_cast<std::uint64_t>(isSeparator(p[i])) << i;
+    return bits;
+#endif
+}
 
 // Everything `parsing` tracks while it walks a file.
 struct Reader {
@@ -292,83 +317,68 @@ struct Reader {
         lineHasToken = true;
     }
 
-    // Takes the plain tokens, [+-]digits (at most ten) ending at a separator, and the line ends
-    // from `p` on; stops where something else begins (or at `end`) and returns that place. The
-    // bytes past `end` are readable and not digits.
-    const char* walkPlainTokens(const char* p, const char* const end) {
-        std::uint64_t count = tokens;
-        std::uint32_t index = cluster;
-        bool hasToken = lineHasToken;
-        while (p != end) {
-            const char first = *p;
-            if (first == '\n') {
-                if (hasToken) {
-                    if (index == UINT32_MAX) break;  // too many clusters: said by endLine
-                    ++index;
-                    hasToken = false;
-                }
-                ++line;
-                ++p;
-                continue;
-            }
-            const bool negative = first == '-';
-            const char* const digits = p + (negative || first == '+');
-            const std::uint64_t word = loadEight(digits);
-            const std::uint64_t stops = nonDigitBytes(word);
-            std::uint64_t value;
-            unsigned length;
-            if (stops != 0) {
-                length = static_cast<unsigned>(std::countr_zero(stops)) >> 3;
-                if (length == 0) break;
-                value = digitsValue(word, length);
-            } else {
-                const std::uint64_t next = loadEight(digits + 8);
-                const std::uint64_t nextStops = nonDigitBytes(next);
-                const unsigned extra = static_cast<unsigned>(std::countr_zero(nextStops)) >> 3;
-                if (extra > 2) break;  // eleven digits or more: leading zeros, or out of range
-                length = 8 + extra;
-                value = digitsValue(word, 8) * kTenTo[extra];
-                if (extra != 0) value += digitsValue(next, extra);
-            }
-            const char* const stop = digits + length;
-            if (stop >= end || !isSeparator(*stop) || value > kMostPositive + negative) break;
-            const auto low = static_cast<std::uint32_t>(value);
-            buckets.add(mixRead(negative ? 0u - low : low), index);
-            ++count;
-            hasToken = true;
-            p = stop;
-            if (*p == ' ') ++p;
+    // The value of a plain token, [+-]digits with at most ten digits and within the range,
+    // through `read`; false for any other token, which the general conversion then takes.
+    static bool plainToken(const char* begin, const char* end, std::uint32_t& read) {
+        const bool negative = *begin == '-';
+        const char* const digits = begin + (negative || *begin == '+');
+        const auto count = static_cast<unsigned>(end - digits);
+        if (count - 1 >= 10) return false;
+        const std::uint64_t word = loadEight(digits);
+        std::uint64_t value;
+        if (count <= 8) {
+            const std::uint64_t ours = count == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+            if ((nonDigitBytes(word) & ours) != 0) return false;
+            value = digitsValue(word, count);
+        } else {
+            const std::uint64_t next = loadEight(digits + 8);
+            const std::uint64_t ours = (std::uint64_t{1} << (8 * (count - 8))) - 1;
+            if (nonDigitBytes(word) != 0 || (nonDigitBytes(next) & ours) != 0) return false;
+            value = digitsValue(word, 8) * kTenTo[count - 8] + digitsValue(next, count - 8);
         }
-        tokens = count;
-        cluster = index;
-        lineHasToken = hasToken;
-        return p;
+        if (value > kMostPositive + negative) return false;
+        const auto low = static_cast<std::uint32_t>(value);
+        read = negative ? 0u - low : low;
+        return true;
     }
 
-    // Walks [p, end). Leaves a token that reaches `end` open in the scanner for the next read.
+    // Walks [p, end), finding the separators 64 bytes at a time, so that where each token
+    // starts never waits on the conversion of the one before. Leaves a token that reaches `end`
+    // open in the scanner for the next read. The bytes past `end` are readable and hold no
+    // separator.
     void walk(const char* p, const char* const end) {
         if (insideToken) {
             p = scanner.feed(p, end);
             if (p == end) return checkOpenToken();
             endToken();
-            if (*p == ' ') ++p;
+            if (*p++ == '\n') endLine();
         }
-        for (;;) {
-            p = walkPlainTokens(p, end);
-            if (p == end) return;
-            // Here p is where a token may start, and the token is not a plain one (or a line
-            // end needs the cluster limit checked).
-            if (*p == '\n') {
-                endLine();
-                ++p;
-                continue;
+        const char* tokenStart = p;
+        for (const char* block = p; block < end; block += 64) {
+            for (std::uint64_t separators = separatorBits(block); separators != 0;
+                 separators &= separators - 1) {
+                const char* const separator = block + std::countr_zero(separators);
+                const bool lineEnds = *separator == '\n';
+                std::uint32_t read;
+                if (separator != tokenStart && plainToken(tokenStart, separator, read)) {
+                    buckets.add(mixRead(read), cluster);
+                    ++tokens;
+                    lineHasToken = true;
+                } else if (separator != tokenStart || !lineEnds) {
+                    // Anything else, the empty token between two spaces included.
+                    scanner.reset();
+                    scanner.feed(tokenStart, separator);
+                    endToken();
+                }
+                if (lineEnds) endLine();
+                tokenStart = separator + 1;
             }
+        }
+        if (tokenStart < end) {
             scanner.reset();
             insideToken = true;
-            p = scanner.feed(p, end);
-            if (p == end) return checkOpenToken();
-            endToken();
-            if (*p == ' ') ++p;
+            scanner.feed(tokenStart, end);
+            checkOpenToken();
         }
     }
 
@@ -398,7 +408,7 @@ void parsing(const ByteReader& read, std::string_view name, ReadClusterMap& map,
     for (;;) {
         const std::size_t got = read(buffer.get(), kReadSize);
         if (got == 0) break;
-        // The plain-token loop reads up to 16 bytes ahead: make them readable and not digits.
+        // The walk reads up to 64 bytes ahead: make them readable and free of separators.
         std::memset(buffer.get() + got, 0, kReadPadding);
         reader.walk(buffer.get(), buffer.get() + got);
     }
