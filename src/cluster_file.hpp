@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "large_buffer.hpp"
+
 namespace clusterscore {
 
 // A problem with an input file, worded for the user: "PATH: reason" or "PATH:LINE: reason".
@@ -31,13 +33,19 @@ struct InputError : std::runtime_error {
 
 // Read identifier -> cluster index of its first occurrence.
 //
-// Stored as one array sorted by a bijective mix of the identifier (`mixRead`), each entry being
-// (mix << 32 | cluster). Sorting by the mix instead of the identifier spreads dense and scattered
-// identifiers alike over the radix buckets the reader sorts in, and two maps sorted the same way
-// can be joined by a linear merge.
+// Each entry is (mix << 32 | cluster), where the mix is a bijection of the identifier
+// (`mixRead`). The entries are sorted by mix and stored as spans that, laid end to end, form one
+// sorted sequence with each identifier once. Sorting by the mix instead of the identifier spreads
+// dense and scattered identifiers alike over the radix buckets the reader sorts in, and two maps
+// sorted the same way are joined by one linear merge.
+struct EntrySpan {
+    const std::uint64_t* data;
+    std::size_t size;
+};
 struct ReadClusterMap {
-    std::unique_ptr<std::uint64_t[]> entries;
-    std::size_t size = 0;
+    std::vector<EntrySpan> spans;
+    std::vector<LargeArray<std::uint64_t>> storage;  // the memory the spans point into
+    std::size_t size = 0;                            // entries in all spans
 };
 
 // A bijection of the 32-bit identifiers (multiplication by an odd constant) and its inverse.
@@ -55,6 +63,16 @@ constexpr std::uint32_t entryCluster(std::uint64_t entry) {
 
 // The cluster of `read`, if the map holds it.
 std::optional<std::uint32_t> findCluster(const ReadClusterMap& map, std::uint32_t read);
+
+// Calls `visit(read, cluster)` for every entry, in the map's own order.
+template <typename Visit>
+void forEachPlacement(const ReadClusterMap& map, Visit visit) {
+    for (const EntrySpan& span : map.spans) {
+        for (std::size_t i = 0; i < span.size; ++i) {
+            visit(entryRead(span.data[i]), entryCluster(span.data[i]));
+        }
+    }
+}
 
 // Cuts `text` at every `delimiter`. Neighbouring delimiters give an empty piece, a leading one an
 // empty first piece; a trailing delimiter adds no piece and an empty text gives none.

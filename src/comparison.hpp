@@ -29,7 +29,7 @@ namespace clusterscore {
 struct SharedReadTable {
     std::uint32_t otherClusterCount = 0;
     std::vector<std::uint64_t> rowStart;  // one more than the rows
-    std::vector<std::uint32_t> otherCluster;
+    LargeArray<std::uint32_t> otherCluster;
 };
 
 // A table with `rows` empty rows.

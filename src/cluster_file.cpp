@@ -1,0 +1,363 @@
+#include "cluster_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "read_buckets.hpp"
+
+namespace clusterscore {
+
+// ---------------------------------------------------------------------------------------------
+// Opening and reading files
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : path(std::move(other.path)), fd(std::exchange(other.fd, -1)) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        if (fd >= 0) ::close(fd);
+        path = std::move(other.path);
+        fd = std::exchange(other.fd, -1);
+    }
+    return *this;
+}
+
+InputFile::~InputFile() {
+    if (fd >= 0) ::close(fd);
+}
+
+namespace {
+
+std::string systemError(std::string_view path, int error) {
+    return std::string(path) + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+InputFile openInput(const std::string& path) {
+    InputFile file;
+    file.path = path;
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) throw InputError(systemError(path, errno));
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0) throw InputError(systemError(path, errno));
+    // A directory opens fine but only fails at the first read; say so before anything is read.
+    if (S_ISDIR(status.st_mode)) throw InputError(systemError(path, EISDIR));
+    if (S_ISREG(status.st_mode)) ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return file;
+}
+
+void parsing(InputFile& input, ReadClusterMap& map, std::uint32_t& clusterCount,
+             std::uint64_t& tokenCount) {
+    const int fd = input.fd;
+    const std::string& path = input.path;
+    const ByteReader readFile = [fd, &path](char* buffer, std::size_t capacity) {
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, capacity);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) throw InputError(systemError(path, errno));
+        }
+    };
+    parsing(readFile, path, map, clusterCount, tokenCount);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tokens
+
+std::vector<std::string_view> split(std::string_view text, char delimiter) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find(delimiter, start);
+        if (end == std::string_view::npos) {
+            pieces.push_back(text.substr(start));
+            break;
+        }
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+namespace {
+
+constexpr std::size_t kPreviewLimit = 48;  // bytes of a bad token shown in a message
+constexpr std::uint64_t kMostNegative = 2147483648u;
+constexpr std::uint64_t kMostPositive = 2147483647u;
+
+constexpr bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The white space that the conversion skips before the number (space and line feed never reach
+// it inside a token, but they are white space all the same).
+constexpr bool isLeadingSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+constexpr bool isSeparator(char c) { return c == ' ' || c == '\n'; }
+
+// The conversion of one token, fed piece by piece so that a token may span any number of reads.
+// Only the first bytes of the token are kept, for the message about a bad one.
+struct TokenScanner {
+    enum class Phase { leading, afterSign, digits, rest };
+    Phase phase = Phase::leading;
+    bool negative = false;
+    bool sawDigit = false;
+    std::uint64_t magnitude = 0;  // stops growing once past the range
+    std::string preview;
+    bool previewCut = false;
+
+    void reset() {
+        phase = Phase::leading;
+        negative = sawDigit = previewCut = false;
+        magnitude = 0;
+        preview.clear();
+    }
+
+    // Consumes token bytes from `p` up to the first separator or `end`; returns where it stopped.
+    const char* feed(const char* p, const char* end) {
+        const char* stop = p;
+        while (stop != end && !isSeparator(*stop)) ++stop;
+        keepPreview(p, stop);
+        for (; p != stop && phase != Phase::rest; ++p) step(*p);
+        return stop;
+    }
+
+    void step(char c) {
+        switch (phase) {
+            case Phase::leading:
+                if (isLeadingSpace(c)) return;
+                if (c == '+' || c == '-') {
+                    negative = c == '-';
+                    phase = Phase::afterSign;
+                    return;
+                }
+                [[fallthrough]];
+            case Phase::afterSign:
+            case Phase::digits:
+                if (!isDigit(c)) {
+                    phase = Phase::rest;
+                    return;
+                }
+                sawDigit = true;
+                phase = Phase::digits;
+                if (magnitude <= kMostNegative) magnitude = magnitude * 10 + (c - '0');
+                return;
+            case Phase::rest:
+                return;
+        }
+    }
+
+    void keepPreview(const char* p, const char* stop) {
+        const std::size_t room = kPreviewLimit + 1 - std::min(preview.size(), kPreviewLimit + 1);
+        const std::size_t take = std::min(room, static_cast<std::size_t>(stop - p));
+        preview.append(p, take);
+        if (preview.size() > kPreviewLimit) {
+            preview.resize(kPreviewLimit);
+            previewCut = true;
+        }
+    }
+
+    // True once the token is known to be bad and enough of it is kept to say so; the rest of a
+    // long bad token need not be read.
+    bool failedForGood() const {
+        const bool hopeless = (phase == Phase::rest && !sawDigit) || magnitude > kMostNegative;
+        return hopeless && previewCut;
+    }
+
+    TokenValue result() const {
+        if (!sawDigit) return {TokenStatus::noDigits, 0};
+        if (magnitude > (negative ? kMostNegative : kMostPositive)) {
+            return {TokenStatus::outOfRange, 0};
+        }
+        const auto low = static_cast<std::uint32_t>(magnitude);
+        return {TokenStatus::ok, negative ? 0u - low : low};
+    }
+};
+
+std::string describeBadToken(const TokenScanner& scanner, TokenStatus status) {
+    const std::string quoted = quoteForMessage(scanner.preview, scanner.previewCut);
+    if (status == TokenStatus::outOfRange) {
+        return "read identifier " + quoted +
+               " is out of range (identifiers lie between -2147483648 and 2147483647)";
+    }
+    if (scanner.preview.empty()) {
+        return "empty read identifier (two spaces in a row, or a space at the start of the "
+               "line); identifiers are separated by single spaces";
+    }
+    return "invalid read identifier " + quoted + ": it has no decimal digits";
+}
+
+}  // namespace
+
+TokenValue convertToken(std::string_view token) {
+    TokenScanner scanner;
+    for (const char c : token) scanner.step(c);
+    return scanner.result();
+}
+
+std::string quoteForMessage(std::string_view bytes, bool truncated) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string quoted = "\"";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"': quoted += "\\\""; continue;
+            case '\\': quoted += "\\\\"; continue;
+            case '\t': quoted += "\\t"; continue;
+            case '\r': quoted += "\\r"; continue;
+            default: break;
+        }
+        if (byte >= 0x20 && byte < 0x7f) {
+            quoted += c;
+        } else {
+            quoted += "\\x";
+            quoted += kHex[byte >> 4];
+            quoted += kHex[byte & 0xf];
+        }
+    }
+    quoted += '"';
+    if (truncated) quoted += "...";
+    return quoted;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The reader
+
+namespace {
+
+constexpr std::size_t kReadSize = std::size_t{1} << 18;  // one read(2); stays in cache
+
+// Everything `parsing` tracks while it walks a file.
+struct Reader {
+    std::string_view name;
+    ReadBuckets buckets;
+    TokenScanner scanner;
+    std::uint64_t line = 1;
+    std::uint64_t tokens = 0;
+    std::uint32_t cluster = 0;
+    bool lineHasToken = false;
+    bool insideToken = false;  // a token runs on past the end of the current read
+
+    [[noreturn]] void fail(const std::string& what) const {
+        throw InputError(std::string(name) + ":" + std::to_string(line) + ": " + what);
+    }
+
+    void add(std::uint32_t read) {
+        buckets.add(mixRead(read), cluster);
+        ++tokens;
+        lineHasToken = true;
+    }
+
+    void endLine() {
+        if (lineHasToken) {
+            if (cluster == UINT32_MAX) fail("more than 4294967295 clusters in one file");
+            ++cluster;
+            lineHasToken = false;
+        }
+        ++line;
+    }
+
+    void endToken() {
+        insideToken = false;
+        const TokenValue value = scanner.result();
+        if (value.status != TokenStatus::ok) fail(describeBadToken(scanner, value.status));
+        add(value.read);
+    }
+
+    // Walks [p, end), where *end is a byte that is not a digit. Leaves a token that reaches `end`
+    // open in the scanner for the next read.
+    void walk(const char* p, const char* end) {
+        if (insideToken) {
+            p = scanner.feed(p, end);
+            if (p == end) return checkOpenToken();
+            endToken();
+            if (*p == ' ') ++p;
+        }
+        while (p != end) {
+            // Here p is where a token may start: the start of a line or just after a space.
+            const char c = *p;
+            if (c == '\n') {
+                endLine();
+                ++p;
+                continue;
+            }
+            // Fast path: [+-]digits, at most ten of them, ending at a separator in this read.
+            const bool sign = c == '-' || c == '+';
+            const char* q = p + sign;
+            const char* const digits = q;
+            std::uint64_t value = 0;
+            while (isDigit(*q) && q - digits < 11) value = value * 10 + (*q++ - '0');
+            const auto length = static_cast<std::size_t>(q - digits);
+            const bool negative = c == '-';
+            if (length - 1 < 10 && q != end && isSeparator(*q) &&
+                value <= kMostPositive + negative) {
+                const auto low = static_cast<std::uint32_t>(value);
+                add(negative ? 0u - low : low);
+                p = q + (*q == ' ');
+                continue;
+            }
+            // Everything else goes through the general conversion.
+            scanner.reset();
+            insideToken = true;
+            p = scanner.feed(p, end);
+            if (p == end) return checkOpenToken();
+            endToken();
+            if (*p == ' ') ++p;
+        }
+    }
+
+    void checkOpenToken() const {
+        if (scanner.failedForGood()) fail(describeBadToken(scanner, scanner.result().status));
+    }
+
+    void finish() {
+        if (insideToken) endToken();
+        if (lineHasToken) endLine();
+    }
+};
+
+}  // namespace
+
+void parsing(const ByteReader& read, std::string_view name, ReadClusterMap& map,
+             std::uint32_t& clusterCount, std::uint64_t& tokenCount) {
+    clusterCount = 0;
+    tokenCount = 0;
+    Reader reader;
+    reader.name = name;
+    // Entries already in the map came first, so they keep their clusters.
+    forEachPlacement(map, [&reader](std::uint32_t read, std::uint32_t cluster) {
+        reader.buckets.add(mixRead(read), cluster);
+    });
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadSize + 1);
+    for (;;) {
+        const std::size_t got = read(buffer.get(), kReadSize);
+        if (got == 0) break;
+        buffer[got] = '\0';  // stops the fast path's digit loop at the end of the data
+        reader.walk(buffer.get(), buffer.get() + got);
+    }
+    reader.finish();
+    map = reader.buckets.finish();
+    clusterCount = reader.cluster;
+    tokenCount = reader.tokens;
+}
+
+std::optional<std::uint32_t> findCluster(const ReadClusterMap& map, std::uint32_t read) {
+    const std::uint64_t key = mixRead(read);
+    // The spans are in key order: find the first whose last key is not below the one sought.
+    const auto span = std::partition_point(
+        map.spans.begin(), map.spans.end(),
+        [key](const EntrySpan& s) { return (s.data[s.size - 1] >> 32) < key; });
+    if (span == map.spans.end()) return std::nullopt;
+    const std::uint64_t* const found =
+        std::lower_bound(span->data, span->data + span->size, key << 32);
+    if (found == span->data + span->size || (*found >> 32) != key) return std::nullopt;
+    return entryCluster(*found);
+}
+
+}  // namespace clusterscore

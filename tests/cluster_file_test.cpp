@@ -1,0 +1,215 @@
+#include "cluster_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "text_input.hpp"
+
+namespace clusterscore {
+namespace {
+
+using test_support::parseText;
+
+TEST(Split, CutsAtEveryDelimiterButTheLast) {
+    const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> cases = {
+        {"", {}},
+        {"a", {"a"}},
+        {"12 345 6", {"12", "345", "6"}},
+        {"1 2 ", {"1", "2"}},
+        {" 1", {"", "1"}},
+        {"1  2", {"1", "", "2"}},
+        {" ", {""}},
+        {"  ", {"", ""}},
+        {"7\t8", {"7\t8"}},
+    };
+    for (const auto& [text, pieces] : cases) {
+        EXPECT_EQ(split(text, ' '), pieces) << '"' << text << '"';
+    }
+}
+
+TEST(ConvertToken, FollowsDecimalConversionRules) {
+    using S = TokenStatus;
+    const std::vector<std::pair<std::string_view, TokenValue>> cases = {
+        {"5", {S::ok, 5}},
+        {"+5", {S::ok, 5}},
+        {"-1", {S::ok, 4294967295u}},
+        {"0", {S::ok, 0}},
+        {"-0", {S::ok, 0}},
+        {"007", {S::ok, 7}},
+        {"000000000000000000001", {S::ok, 1}},
+        {"2147483647", {S::ok, 2147483647u}},
+        {"-2147483648", {S::ok, 2147483648u}},
+        {"12abc", {S::ok, 12}},
+        {"7\t8", {S::ok, 7}},
+        {"5\r", {S::ok, 5}},
+        {"0x10", {S::ok, 0}},
+        {"\t5", {S::ok, 5}},
+        {"\v\f\r9", {S::ok, 9}},
+        {std::string_view("5\0" "1", 3), {S::ok, 5}},
+        {"2147483648", {S::outOfRange, 0}},
+        {"-2147483649", {S::outOfRange, 0}},
+        {"4294967295", {S::outOfRange, 0}},
+        {"99999999999999999999999999", {S::outOfRange, 0}},
+        {"", {S::noDigits, 0}},
+        {"-", {S::noDigits, 0}},
+        {"+", {S::noDigits, 0}},
+        {"\r", {S::noDigits, 0}},
+        {"+-5", {S::noDigits, 0}},
+        {"-\t5", {S::noDigits, 0}},
+        {"abc", {S::noDigits, 0}},
+        {std::string_view("\0" "1", 2), {S::noDigits, 0}},
+    };
+    for (const auto& [token, expected] : cases) {
+        const TokenValue value = convertToken(token);
+        EXPECT_EQ(value.status, expected.status) << quoteForMessage(token);
+        if (expected.status == S::ok) {
+            EXPECT_EQ(value.read, expected.read) << quoteForMessage(token);
+        }
+    }
+}
+
+struct ParseCase {
+    std::string text;
+    std::uint32_t clusters;
+    std::uint64_t tokens;
+    std::map<std::uint32_t, std::uint32_t> placements;  // the whole map
+};
+
+std::map<std::uint32_t, std::uint32_t> contents(const ReadClusterMap& map) {
+    std::map<std::uint32_t, std::uint32_t> placements;
+    forEachPlacement(map, [&](std::uint32_t read, std::uint32_t cluster) {
+        EXPECT_TRUE(placements.emplace(read, cluster).second) << "read listed twice in the map";
+    });
+    EXPECT_EQ(placements.size(), map.size);
+    return placements;
+}
+
+TEST(Parsing, CountsClustersAndTokensAndPlacesFirstOccurrences) {
+    const std::vector<ParseCase> cases = {
+        {"", 0, 0, {}},
+        {"\n\n", 0, 0, {}},
+        {"1 2 3\n4 5\n", 2, 5, {{1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1}}},
+        {"1 2 3\n4 5", 2, 5, {{1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1}}},
+        {"\n1 2\n\n\n3\n\n", 2, 3, {{1, 0}, {2, 0}, {3, 1}}},
+        {"1 2 \n3 \n", 2, 3, {{1, 0}, {2, 0}, {3, 1}}},
+        {"1 2\r\n3\r\n", 2, 3, {{1, 0}, {2, 0}, {3, 1}}},
+        {"1 \t5\n7\t8\n", 2, 3, {{1, 0}, {5, 0}, {7, 1}}},
+        {"3 3\n", 1, 2, {{3, 0}}},
+        {"3\n4 3\n3\n", 3, 4, {{3, 0}, {4, 1}}},
+        {"-1 +5 007 -2147483648 2147483647\n", 1, 5,
+         {{4294967295u, 0}, {5, 0}, {7, 0}, {2147483648u, 0}, {2147483647u, 0}}},
+        {"000000000000000000001 12abc 0x10\n", 1, 3, {{1, 0}, {12, 0}, {0, 0}}},
+    };
+    // Cutting the input at every byte exercises tokens and lines that span reads.
+    for (const std::size_t step : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{1} << 20}) {
+        for (const ParseCase& c : cases) {
+            const auto parsed = parseText(c.text, step);
+            EXPECT_EQ(parsed.clusterCount, c.clusters) << quoteForMessage(c.text) << " step " << step;
+            EXPECT_EQ(parsed.tokenCount, c.tokens) << quoteForMessage(c.text) << " step " << step;
+            EXPECT_EQ(contents(parsed.map), c.placements) << quoteForMessage(c.text) << " step " << step;
+            for (const auto& [read, cluster] : c.placements) {
+                EXPECT_EQ(findCluster(parsed.map, read), cluster);
+            }
+        }
+    }
+}
+
+TEST(Parsing, RejectsBadTokensWithFileLineAndToken) {
+    const std::string longJunk(100000, 'x');
+    const std::string longNumber = "1 " + std::string(100000, '9') + "\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1  2\n", "test.txt:1: empty read identifier"},
+        {" 1\n", "test.txt:1: empty read identifier"},
+        {"1\n \n", "test.txt:2: empty read identifier"},
+        {"1\n\r\n", "test.txt:2: invalid read identifier \"\\r\": it has no decimal digits"},
+        {"1 \r\n", "test.txt:1: invalid read identifier \"\\r\": it has no decimal digits"},
+        {"\n\n4 abc 5\n", "test.txt:3: invalid read identifier \"abc\": it has no decimal digits"},
+        {"5 -", "test.txt:1: invalid read identifier \"-\": it has no decimal digits"},
+        {"\x1b]0;owned\x07\n", "test.txt:1: invalid read identifier \"\\x1b]0;owned\\x07\": it has no decimal digits"},
+        {"\xc3\xa9\n", "test.txt:1: invalid read identifier \"\\xc3\\xa9\": it has no decimal digits"},
+        {"2147483648\n", "test.txt:1: read identifier \"2147483648\" is out of range"},
+        {"1\n2\n-2147483649 3\n", "test.txt:3: read identifier \"-2147483649\" is out of range"},
+        {"4294967295\n", "test.txt:1: read identifier \"4294967295\" is out of range"},
+        {longJunk, "test.txt:1: invalid read identifier \"" + std::string(48, 'x') + "\"...: it has no decimal digits"},
+        {longNumber, "test.txt:1: read identifier \"" + std::string(48, '9') + "\"... is out of range"},
+    };
+    for (const std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+        for (const auto& [text, message] : cases) {
+            try {
+                parseText(text, step);
+                ADD_FAILURE() << "no error for " << quoteForMessage(text.substr(0, 60));
+            } catch (const InputError& error) {
+                EXPECT_EQ(std::string(error.what()).substr(0, message.size()), message)
+                    << "step " << step;
+            }
+        }
+    }
+}
+
+// Compares the reader with a direct transcription of the format rules on random files full of
+// repeats, signs and odd spacing, large enough to fill and thin buckets.
+TEST(Parsing, AgreesWithALineByLineReadingOnLargeRandomFiles) {
+    std::mt19937 random(12345);
+    for (const int fileNumber : {0, 1, 2}) {
+        std::string text;
+        std::uniform_int_distribution<std::uint32_t> anyRead;
+        std::uniform_int_distribution<std::uint32_t> fewReads(0, 999);
+        for (int line = 0; line < 30000; ++line) {
+            if (random() % 10 == 0) text += '\n';  // an empty line
+            const int size = 1 + static_cast<int>(random() % 12);
+            for (int t = 0; t < size; ++t) {
+                const std::uint32_t read = fileNumber == 1 ? fewReads(random) : anyRead(random);
+                const auto value = static_cast<std::int32_t>(read);
+                if (value >= 0 && random() % 50 == 0) text += '+';
+                text += std::to_string(value);
+                if (t + 1 < size) text += ' ';
+            }
+            if (fileNumber == 2) text += " 42";  // one read on every line
+            text += random() % 7 == 0 ? " \n" : "\n";
+        }
+        std::map<std::uint32_t, std::uint32_t> expected;
+        std::uint64_t tokens = 0;
+        std::uint32_t cluster = 0;
+        for (const std::string_view line : split(text, '\n')) {
+            const auto pieces = split(line, ' ');
+            if (pieces.empty()) continue;
+            for (const std::string_view piece : pieces) {
+                expected.emplace(convertToken(piece).read, cluster);
+                ++tokens;
+            }
+            ++cluster;
+        }
+        for (const std::size_t step : {std::size_t{4093}, std::size_t{1} << 20}) {
+            const auto parsed = parseText(text, step);
+            EXPECT_EQ(parsed.clusterCount, cluster);
+            EXPECT_EQ(parsed.tokenCount, tokens);
+            EXPECT_EQ(contents(parsed.map), expected) << "file " << fileNumber;
+        }
+    }
+}
+
+TEST(Parsing, KeepsOneEntryForAReadRepeatedAMillionTimes) {
+    std::string text;
+    for (int i = 0; i < 1000000; ++i) text += "7 ";
+    text += "8\n7 9\n";
+    const auto parsed = parseText(text);
+    EXPECT_EQ(parsed.tokenCount, 1000003u);
+    EXPECT_EQ(parsed.clusterCount, 2u);
+    EXPECT_EQ(contents(parsed.map), (std::map<std::uint32_t, std::uint32_t>{{7, 0}, {8, 0}, {9, 1}}));
+}
+
+TEST(QuoteForMessage, EscapesEverythingButPrintableAscii) {
+    EXPECT_EQ(quoteForMessage("ab1"), "\"ab1\"");
+    EXPECT_EQ(quoteForMessage("a\"b\\"), "\"a\\\"b\\\\\"");
+    EXPECT_EQ(quoteForMessage(std::string_view("\0\t\r\n\x7f\x80\xff", 7)),
+              "\"\\x00\\t\\r\\x0a\\x7f\\x80\\xff\"");
+    EXPECT_EQ(quoteForMessage("abc", true), "\"abc\"...");
+}
+
+}  // namespace
+}  // namespace clusterscore
