@@ -18,7 +18,8 @@ std::vector<std::string> clustersOf(const Clustering& clustering) {
     for (const std::uint64_t end : clustering.clusterEnd) {
         std::string line;
         for (std::uint64_t i = start; i < end; ++i) {
-            line += (i > start ? " " : "") + identifierText(clustering.reads[i]);
+            if (i > start) line += ' ';
+            line += identifierText(clustering.reads[i]);
         }
         out.push_back(line);
         start = end;
