@@ -1,18 +1,21 @@
 // Quoting bytes from input files for error messages.
 //
-// `quoteBytes` wraps `bytes` in double quotes: printable ASCII stays as it is, a quote or backslash
-// is preceded by a backslash, tab and carriage return read \t and \r, and every other byte
-// (control bytes, bytes of non-ASCII text) is written \xHH. A text longer than `limit` bytes is
-// cut there and followed by "...". The result is always plain printable ASCII, so a hostile
-// input can neither flood the terminal nor drive it.
+// `quoteBytes` quotes `bytes` with the reader's `quoteForMessage` (printable ASCII as is, quote
+// and backslash escaped, tab and carriage return as \t and \r, every other byte as \xHH) after
+// cutting it at `limit` bytes, a cut marked by "...". The result is plain printable ASCII, so a
+// hostile input can neither flood the terminal nor drive it.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "cluster_file.hpp"
+
 namespace clusterscore {
 
-std::string quoteBytes(std::string_view bytes, std::size_t limit = 200);
+inline std::string quoteBytes(std::string_view bytes, std::size_t limit = 200) {
+    return quoteForMessage(bytes.substr(0, limit), bytes.size() > limit);
+}
 
 }  // namespace clusterscore
