@@ -53,9 +53,12 @@ void ClusteringBuilder::add(const Membership& membership) {
     if (membership.ownCluster) {
         ++clusterCount_;
     } else {
-        const auto [where, added] = clusterOf_.emplace(membership.cluster, clusterCount_);
-        if (added) ++clusterCount_;
-        cluster = where->second;
+        const std::uint32_t key = clusterKeys_.add(membership.cluster);
+        if (key == keyCluster_.size()) {
+            keyCluster_.push_back(clusterCount_);
+            ++clusterCount_;
+        }
+        cluster = keyCluster_[key];
     }
     memberCluster_.push_back(cluster);
     memberRead_.push_back(read);

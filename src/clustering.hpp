@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "convert_formats.hpp"
@@ -44,7 +43,8 @@ class ClusteringBuilder {
     InputFormat format_;
     std::string path_;
     std::string readsPath_;
-    std::unordered_map<std::string, std::uint32_t> clusterOf_;
+    ReadNames clusterKeys_;                  // numbered in order of first appearance
+    std::vector<std::uint32_t> keyCluster_;  // cluster index by key number
     std::uint32_t clusterCount_ = 0;
     std::vector<std::uint64_t> listedOnLine_;  // by read number; 0 = not yet in this input
     std::vector<std::uint32_t> memberCluster_;

@@ -59,7 +59,11 @@ void writeReadIds(const std::string& path, const ReadNames& names) {
     writeFile(path, [&](std::FILE* file) {
         for (std::uint64_t number = 0; number < names.size(); ++number) {
             const auto read = static_cast<std::uint32_t>(number);
-            std::fprintf(file, "%s\t%s\n", identifierText(read).c_str(), names.name(read).c_str());
+            const std::string_view name = names.name(read);
+            std::fputs(identifierText(read).c_str(), file);
+            std::fputc('\t', file);
+            std::fwrite(name.data(), 1, name.size(), file);
+            std::fputc('\n', file);
         }
     });
 }

@@ -15,7 +15,7 @@ std::vector<std::string> namesOf(const std::string& text) {
     readReadNames(memorySource(text, 3), "reads.fq", names);
     std::vector<std::string> out;
     for (std::uint64_t i = 0; i < names.size(); ++i) {
-        out.push_back(names.name(static_cast<std::uint32_t>(i)));
+        out.emplace_back(names.name(static_cast<std::uint32_t>(i)));
     }
     return out;
 }
