@@ -73,3 +73,26 @@ TEST(ReadNames, IdentifiersAreSigned32BitText) {
 
 }  // namespace
 }  // namespace clusterscore
+
+namespace clusterscore {
+namespace {
+
+TEST(ReadNames, NumbersInOrderOfAdditionThroughTableGrowth) {
+    ReadNames names;
+    EXPECT_FALSE(names.find("r0"));
+    const auto nameOf = [](int i) { return "read/" + std::to_string(i * 7919 % 100'003); };
+    for (int i = 0; i < 20'000; ++i)
+        EXPECT_EQ(names.add(nameOf(i)), static_cast<std::uint32_t>(i));
+    EXPECT_EQ(names.size(), 20'000u);
+    for (int i = 0; i < 20'000; i += 37) {
+        EXPECT_EQ(names.add(nameOf(i)), static_cast<std::uint32_t>(i)) << "no second number";
+        EXPECT_EQ(names.find(nameOf(i)), static_cast<std::uint32_t>(i));
+        EXPECT_EQ(names.name(static_cast<std::uint32_t>(i)), nameOf(i));
+    }
+    EXPECT_FALSE(names.find("read/"));
+    EXPECT_FALSE(names.find(nameOf(0) + "x"));
+    EXPECT_EQ(names.size(), 20'000u);
+}
+
+}  // namespace
+}  // namespace clusterscore
