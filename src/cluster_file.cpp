@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -232,6 +233,31 @@ std::string quoteForMessage(std::string_view bytes, bool truncated) {
 namespace {
 
 constexpr std::size_t kReadSize = std::size_t{1} << 18;  // one read(2); stays in cache
+constexpr std::size_t kReadPadding = 32;
+
+// Eight bytes from p, the first one in the lowest byte.
+inline std::uint64_t loadEight(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// The high bit of every byte of `word` that is not a decimal digit, exact up to and including
+// the first such byte (carries and borrows run only towards later bytes, from a non-digit).
+constexpr std::uint64_t nonDigitBytes(std::uint64_t word) {
+    return ((word + 0x4646464646464646u) | (word - 0x3030303030303030u)) & 0x8080808080808080u;
+}
+
+// The value of the first `count` (1 to 8) bytes of `word`, all decimal digits.
+constexpr std::uint64_t digitsValue(std::uint64_t word, unsigned count) {
+    word = (word - 0x3030303030303030u) << (8 * (8 - count));
+    word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
+    word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
+    return (word * 10000 + (word >> 32)) & 0xFFFFFFFFu;
+}
+
+constexpr std::uint64_t kTenTo[] = {1, 10, 100};
 
 // Everything `parsing` tracks while it walks a file.
 struct Reader {
@@ -248,12 +274,6 @@ struct Reader {
         throw InputError(std::string(name) + ":" + std::to_string(line) + ": " + what);
     }
 
-    void add(std::uint32_t read) {
-        buckets.add(mixRead(read), cluster);
-        ++tokens;
-        lineHasToken = true;
-    }
-
     void endLine() {
         if (lineHasToken) {
             if (cluster == UINT32_MAX) fail("more than 4294967295 clusters in one file");
@@ -267,42 +287,82 @@ struct Reader {
         insideToken = false;
         const TokenValue value = scanner.result();
         if (value.status != TokenStatus::ok) fail(describeBadToken(scanner, value.status));
-        add(value.read);
+        buckets.add(mixRead(value.read), cluster);
+        ++tokens;
+        lineHasToken = true;
     }
 
-    // Walks [p, end), where *end is a byte that is not a digit. Leaves a token that reaches `end`
-    // open in the scanner for the next read.
-    void walk(const char* p, const char* end) {
+    // Takes the plain tokens, [+-]digits (at most ten) ending at a separator, and the line ends
+    // from `p` on; stops where something else begins (or at `end`) and returns that place. The
+    // bytes past `end` are readable and not digits.
+    const char* walkPlainTokens(const char* p, const char* const end) {
+        std::uint64_t count = tokens;
+        std::uint32_t index = cluster;
+        bool hasToken = lineHasToken;
+        while (p != end) {
+            const char first = *p;
+            if (first == '\n') {
+                if (hasToken) {
+                    if (index == UINT32_MAX) break;  // too many clusters: said by endLine
+                    ++index;
+                    hasToken = false;
+                }
+                ++line;
+                ++p;
+                continue;
+            }
+            const bool negative = first == '-';
+            const char* const digits = p + (negative || first == '+');
+            const std::uint64_t word = loadEight(digits);
+            const std::uint64_t stops = nonDigitBytes(word);
+            std::uint64_t value;
+            unsigned length;
+            if (stops != 0) {
+                length = static_cast<unsigned>(std::countr_zero(stops)) >> 3;
+                if (length == 0) break;
+                value = digitsValue(word, length);
+            } else {
+                const std::uint64_t next = loadEight(digits + 8);
+                const std::uint64_t nextStops = nonDigitBytes(next);
+                const unsigned extra = static_cast<unsigned>(std::countr_zero(nextStops)) >> 3;
+                if (extra > 2) break;  // eleven digits or more: leading zeros, or out of range
+                length = 8 + extra;
+                value = digitsValue(word, 8) * kTenTo[extra];
+                if (extra != 0) value += digitsValue(next, extra);
+            }
+            const char* const stop = digits + length;
+            if (stop >= end || !isSeparator(*stop) || value > kMostPositive + negative) break;
+            const auto low = static_cast<std::uint32_t>(value);
+            buckets.add(mixRead(negative ? 0u - low : low), index);
+            ++count;
+            hasToken = true;
+            p = stop;
+            if (*p == ' ') ++p;
+        }
+        tokens = count;
+        cluster = index;
+        lineHasToken = hasToken;
+        return p;
+    }
+
+    // Walks [p, end). Leaves a token that reaches `end` open in the scanner for the next read.
+    void walk(const char* p, const char* const end) {
         if (insideToken) {
             p = scanner.feed(p, end);
             if (p == end) return checkOpenToken();
             endToken();
             if (*p == ' ') ++p;
         }
-        while (p != end) {
-            // Here p is where a token may start: the start of a line or just after a space.
-            const char c = *p;
-            if (c == '\n') {
+        for (;;) {
+            p = walkPlainTokens(p, end);
+            if (p == end) return;
+            // Here p is where a token may start, and the token is not a plain one (or a line
+            // end needs the cluster limit checked).
+            if (*p == '\n') {
                 endLine();
                 ++p;
                 continue;
             }
-            // Fast path: [+-]digits, at most ten of them, ending at a separator in this read.
-            const bool sign = c == '-' || c == '+';
-            const char* q = p + sign;
-            const char* const digits = q;
-            std::uint64_t value = 0;
-            while (isDigit(*q) && q - digits < 11) value = value * 10 + (*q++ - '0');
-            const auto length = static_cast<std::size_t>(q - digits);
-            const bool negative = c == '-';
-            if (length - 1 < 10 && q != end && isSeparator(*q) &&
-                value <= kMostPositive + negative) {
-                const auto low = static_cast<std::uint32_t>(value);
-                add(negative ? 0u - low : low);
-                p = q + (*q == ' ');
-                continue;
-            }
-            // Everything else goes through the general conversion.
             scanner.reset();
             insideToken = true;
             p = scanner.feed(p, end);
@@ -334,11 +394,12 @@ void parsing(const ByteReader& read, std::string_view name, ReadClusterMap& map,
     forEachPlacement(map, [&reader](std::uint32_t read, std::uint32_t cluster) {
         reader.buckets.add(mixRead(read), cluster);
     });
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadSize + 1);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadSize + kReadPadding);
     for (;;) {
         const std::size_t got = read(buffer.get(), kReadSize);
         if (got == 0) break;
-        buffer[got] = '\0';  // stops the fast path's digit loop at the end of the data
+        // The plain-token loop reads up to 16 bytes ahead: make them readable and not digits.
+        std::memset(buffer.get() + got, 0, kReadPadding);
         reader.walk(buffer.get(), buffer.get() + got);
     }
     reader.finish();

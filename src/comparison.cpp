@@ -1,7 +1,10 @@
 #include "comparison.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+
+#include "radix_sort.hpp"
 
 namespace clusterscore {
 
@@ -65,12 +68,21 @@ std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second
     return first.size - inBoth;
 }
 
-// Turns per-row counts (held one place to the right) into row starts, and sizes the rows.
-void layOutRows(SharedReadTable& table) {
-    for (std::size_t r = 1; r < table.rowStart.size(); ++r) {
-        table.rowStart[r] += table.rowStart[r - 1];
+// Fills `transposed` with the overlaps of `table`, row by row of the other file.
+void transpose(const SharedReadTable& table, SharedReadTable& transposed) {
+    std::vector<std::uint64_t>& start = transposed.rowStart;
+    std::fill(start.begin(), start.end(), 0);
+    for (const Overlap& overlap : table.overlaps) ++start[overlap.otherCluster + std::size_t{1}];
+    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    transposed.overlaps.resize(table.overlaps.size());
+    std::vector<std::uint64_t> next(start.begin(), start.end() - 1);
+    for (std::size_t row = 0; row + 1 < table.rowStart.size(); ++row) {
+        for (auto i = table.rowStart[row]; i < table.rowStart[row + 1]; ++i) {
+            const Overlap& overlap = table.overlaps[i];
+            transposed.overlaps[next[overlap.otherCluster]++] =
+                Overlap{overlap.sharedReads, static_cast<std::uint32_t>(row)};
+        }
     }
-    table.otherCluster = LargeArray<std::uint32_t>(table.rowStart.back());
 }
 
 }  // namespace
@@ -81,44 +93,56 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
                        std::uint32_t secondClusterCount) {
     firstTable.otherClusterCount = secondClusterCount;
     secondTable.otherClusterCount = firstClusterCount;
-    std::vector<std::uint64_t>& firstStart = firstTable.rowStart;
-    std::vector<std::uint64_t>& secondStart = secondTable.rowStart;
-    std::fill(firstStart.begin(), firstStart.end(), 0);
-    std::fill(secondStart.begin(), secondStart.end(), 0);
 
-    // First walk: the length of every row. Second walk: fill the rows.
+    // Most reads of a cluster usually land in one cluster of the other file: each cluster's
+    // first partner is counted in a flat array, and every other shared read is kept as the
+    // pair (a, b), numbered a * secondClusterCount + b, to be counted by sorting.
+    std::vector<std::uint32_t> partner(firstClusterCount);
+    std::vector<std::uint64_t> withPartner(firstClusterCount, 0);
+    std::vector<std::uint64_t> others;
     missingReads = joinMaps(firstMap, secondMap, [&](std::uint32_t a, std::uint32_t b) {
-        ++firstStart[a + std::size_t{1}];
-        ++secondStart[b + std::size_t{1}];
+        if (withPartner[a] == 0) {
+            partner[a] = b;
+            withPartner[a] = 1;
+        } else if (partner[a] == b) {
+            ++withPartner[a];
+        } else {
+            others.push_back(std::uint64_t{a} * secondClusterCount + b);
+        }
     });
-    layOutRows(firstTable);
-    layOutRows(secondTable);
+    {
+        std::vector<std::uint64_t> scratch(others.size());
+        const int pairBits = std::bit_width(std::uint64_t{firstClusterCount} * secondClusterCount);
+        radixSortBits(others.data(), scratch.data(), others.size(), 0, pairBits);
+    }
 
-    std::vector<std::uint64_t> firstNext(firstStart.begin(), firstStart.end() - 1);
-    std::vector<std::uint64_t> secondNext(secondStart.begin(), secondStart.end() - 1);
-    joinMaps(firstMap, secondMap, [&](std::uint32_t a, std::uint32_t b) {
-        firstTable.otherCluster[firstNext[a]++] = b;
-        secondTable.otherCluster[secondNext[b]++] = a;
-    });
+    // Row a: its partner, then one overlap per run of equal pairs among the others.
+    std::vector<Overlap>& overlaps = firstTable.overlaps;
+    overlaps.clear();
+    firstTable.rowStart.assign(std::size_t{firstClusterCount} + 1, 0);
+    std::size_t i = 0;
+    for (std::uint32_t a = 0; a < firstClusterCount; ++a) {
+        if (withPartner[a] != 0) overlaps.push_back(Overlap{withPartner[a], partner[a]});
+        const std::uint64_t rowEnd = (std::uint64_t{a} + 1) * secondClusterCount;
+        while (i < others.size() && others[i] < rowEnd) {
+            std::size_t run = i + 1;
+            while (run < others.size() && others[run] == others[i]) ++run;
+            const auto b = static_cast<std::uint32_t>(others[i] - rowEnd + secondClusterCount);
+            overlaps.push_back(Overlap{run - i, b});
+            i = run;
+        }
+        firstTable.rowStart[a + std::size_t{1}] = overlaps.size();
+    }
+    transpose(firstTable, secondTable);
 }
 
 std::uint64_t sumOfBestOverlaps(const SharedReadTable& table) {
-    std::vector<std::uint64_t> counts;  // per cluster of the other file, zero between rows
     std::uint64_t sum = 0;
-    const std::uint32_t* const members = table.otherCluster.data();
     for (std::size_t r = 0; r + 1 < table.rowStart.size(); ++r) {
-        const std::uint32_t* const begin = members + table.rowStart[r];
-        const std::uint32_t* const end = members + table.rowStart[r + 1];
-        const auto length = static_cast<std::size_t>(end - begin);
-        // Most clusters are small: settle rows of up to two reads without the counters.
-        if (length <= 2) {
-            sum += (length == 2 && begin[0] != begin[1]) ? 1 : length;
-            continue;
-        }
-        if (counts.empty()) counts.assign(table.otherClusterCount, 0);
         std::uint64_t best = 0;
-        for (const std::uint32_t* m = begin; m != end; ++m) best = std::max(best, ++counts[*m]);
-        for (const std::uint32_t* m = begin; m != end; ++m) counts[*m] = 0;
+        for (auto i = table.rowStart[r]; i < table.rowStart[r + 1]; ++i) {
+            best = std::max(best, table.overlaps[i].sharedReads);
+        }
         sum += best;
     }
     return sum;

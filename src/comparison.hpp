@@ -20,16 +20,21 @@
 
 namespace clusterscore {
 
-// The shared reads of every cluster of one file with the clusters of the other file.
+// The overlaps of every cluster of one file with the clusters of the other file.
 //
-// Row r lists, for every read that cluster r shares with the other file, that read's cluster
-// in the other file: otherCluster[rowStart[r] .. rowStart[r + 1]). The count of reads that
-// cluster r shares with cluster c of the other file is the number of times c occurs in the
-// row. Only overlaps that exist take memory: a row holds exactly the cluster's shared reads.
+// Row r lists each cluster of the other file that shares at least one read with cluster r,
+// with the number of reads they share: overlaps[rowStart[r] .. rowStart[r + 1]), in no
+// particular order. Only overlaps that exist take memory, so the table grows with the distinct
+// pairs of overlapping clusters, never with the product of the two cluster counts.
+struct Overlap {
+    std::uint64_t sharedReads;
+    std::uint32_t otherCluster;
+};
+
 struct SharedReadTable {
     std::uint32_t otherClusterCount = 0;
     std::vector<std::uint64_t> rowStart;  // one more than the rows
-    LargeArray<std::uint32_t> otherCluster;
+    std::vector<Overlap> overlaps;
 };
 
 // A table with `rows` empty rows.
@@ -43,7 +48,7 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
                        std::uint64_t& missingReads, std::uint32_t firstClusterCount,
                        std::uint32_t secondClusterCount);
 
-// The sum over the table's rows of each row's largest count with one cluster of the other file.
+// The sum over the table's rows of each row's largest overlap.
 std::uint64_t sumOfBestOverlaps(const SharedReadTable& table);
 
 void computePrecisionAndRecall(float& sensitivity, float& precision,

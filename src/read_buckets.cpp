@@ -1,7 +1,8 @@
 #include "read_buckets.hpp"
 
+#include "radix_sort.hpp"
+
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <utility>
 
@@ -10,44 +11,6 @@ namespace clusterscore {
 namespace {
 
 constexpr std::uint64_t keyOf(std::uint64_t entry) { return entry >> 32; }
-
-// Below the bucket bits, the mix has 21 bits left: sorted as two radix digits of 11 and 10 bits.
-constexpr int kLowShift = 32;
-constexpr int kLowBits = 11;
-constexpr int kHighShift = kLowShift + kLowBits;
-constexpr int kHighBits = ReadBuckets::kBucketShift - kLowBits;
-constexpr std::size_t kInsertionSortMax = 48;
-
-void insertionSort(std::uint64_t* data, std::size_t n) {
-    for (std::size_t i = 1; i < n; ++i) {
-        const std::uint64_t entry = data[i];
-        std::size_t j = i;
-        for (; j > 0 && keyOf(data[j - 1]) > keyOf(entry); --j) data[j] = data[j - 1];
-        data[j] = entry;
-    }
-}
-
-template <int Shift, int Bits>
-void radixPass(const std::uint64_t* from, std::uint64_t* to, std::size_t n,
-               std::array<std::uint32_t, std::size_t{1} << Bits>& start) {
-    constexpr std::uint64_t mask = (std::uint64_t{1} << Bits) - 1;
-    std::uint32_t sum = 0;
-    for (std::uint32_t& slot : start) sum += std::exchange(slot, sum);
-    for (std::size_t i = 0; i < n; ++i) to[start[(from[i] >> Shift) & mask]++] = from[i];
-}
-
-// A stable sort by key: entries of one identifier stay in file order.
-void sortByKey(std::uint64_t* data, std::uint64_t* scratch, std::size_t n) {
-    if (n <= kInsertionSortMax) return insertionSort(data, n);
-    std::array<std::uint32_t, std::size_t{1} << kLowBits> low{};
-    std::array<std::uint32_t, std::size_t{1} << kHighBits> high{};
-    for (std::size_t i = 0; i < n; ++i) {
-        ++low[(data[i] >> kLowShift) & (low.size() - 1)];
-        ++high[(data[i] >> kHighShift) & (high.size() - 1)];
-    }
-    radixPass<kLowShift, kLowBits>(data, scratch, n, low);
-    radixPass<kHighShift, kHighBits>(scratch, data, n, high);
-}
 
 // Keeps, in place, the first entry of every run of equal keys; returns how many were kept.
 std::size_t keepFirsts(std::uint64_t* sorted, std::size_t n) {
@@ -116,7 +79,8 @@ void ReadBuckets::sortAndThin(std::size_t bucket) {
         std::memcpy(sorted_.data() + gathered, chunk.data, take * sizeof(std::uint64_t));
         gathered += take;
     }
-    sortByKey(sorted_.data(), scratch_.data(), n);
+    // Stable, so entries of one identifier stay in file order.
+    radixSortBits(sorted_.data(), scratch_.data(), n, 32, 32 + kBucketShift);
     const std::size_t kept = keepFirsts(sorted_.data(), n);
 
     // Write back over the bucket's chunks, which are filled in order.

@@ -1,7 +1,7 @@
 // Collecting (read, cluster) placements into a `ReadClusterMap`.
 //
 // The reader hands every token to `add` in file order, as the mixed identifier and its cluster.
-// Entries go to one of 2048 buckets by the top bits of the mix, into chunks carved from large
+// Entries go to one of 1024 buckets by the top bits of the mix, into chunks carved from large
 // slabs, so nothing is copied to grow and the buckets' open ends share a few huge pages. A
 // bucket's chunks start small and grow to a fixed size, so a small file stays small. `finish`
 // sorts each bucket in cache by the remaining bits with a stable radix sort, keeps the first
@@ -22,7 +22,7 @@ namespace clusterscore {
 
 class ReadBuckets {
 public:
-    static constexpr int kBucketBits = 11;
+    static constexpr int kBucketBits = 10;
     static constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
     static constexpr int kBucketShift = 32 - kBucketBits;
 

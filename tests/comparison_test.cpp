@@ -36,12 +36,15 @@ Compared compare(std::string_view firstText, std::string_view secondText) {
 }
 
 // The table as dense rows of counts: row r, column c = reads shared with cluster c.
-std::vector<std::vector<std::uint32_t>> denseRows(const SharedReadTable& table) {
-    std::vector<std::vector<std::uint32_t>> rows;
+std::vector<std::vector<std::uint64_t>> denseRows(const SharedReadTable& table) {
+    std::vector<std::vector<std::uint64_t>> rows;
     for (std::size_t r = 0; r + 1 < table.rowStart.size(); ++r) {
-        std::vector<std::uint32_t> row(table.otherClusterCount, 0);
+        std::vector<std::uint64_t> row(table.otherClusterCount, 0);
         for (auto i = table.rowStart[r]; i < table.rowStart[r + 1]; ++i) {
-            ++row.at(table.otherCluster[i]);
+            const Overlap& overlap = table.overlaps[i];
+            EXPECT_EQ(row.at(overlap.otherCluster), 0u) << "a pair listed twice in a row";
+            EXPECT_GT(overlap.sharedReads, 0u);
+            row.at(overlap.otherCluster) = overlap.sharedReads;
         }
         rows.push_back(row);
     }
@@ -87,7 +90,7 @@ TEST(Scores, WorkedExamples) {
 }
 
 TEST(SharedReadTables, HoldEveryOverlapInBothDirections) {
-    using Rows = std::vector<std::vector<std::uint32_t>>;
+    using Rows = std::vector<std::vector<std::uint64_t>>;
     const auto split = compare("1 2 3 4\n5 6\n", "1 2\n3 4 5 6\n");
     EXPECT_EQ(denseRows(split.firstTable), (Rows{{2, 2}, {0, 2}}));
     EXPECT_EQ(denseRows(split.secondTable), (Rows{{2, 0}, {2, 2}}));
@@ -112,13 +115,8 @@ TEST(Scores, CountsPastThirtyTwoBitsDoNotWrap) {
     SharedReadTable first = emptySharedReadTable(1);
     first.otherClusterCount = 1;
     first.rowStart = {0, 1};
-    first.otherCluster = LargeArray<std::uint32_t>(1);
-    first.otherCluster[0] = 0;
-    SharedReadTable second = emptySharedReadTable(1);
-    second.otherClusterCount = 1;
-    second.rowStart = {0, 1};
-    second.otherCluster = LargeArray<std::uint32_t>(1);
-    second.otherCluster[0] = 0;
+    first.overlaps = {Overlap{1, 0}};
+    const SharedReadTable second = first;
     float sensitivity = 0;
     float precision = 0;
     const std::uint64_t fourBillion = std::uint64_t{1} << 32;
