@@ -140,6 +140,19 @@ TEST_F(ConvertCli, AReadsFileMakesSeparateCallsAgree) {
     EXPECT_EQ(score.out, "Sensitivity 0.6\nPrecision 0.666667\nF-measure 0.631579\n");
 }
 
+TEST_F(ConvertCli, ReadsMultiMemberGzipFromAPipe) {
+    const std::string truth = slurp(fixture("truth.tsv"));
+    const std::size_t half = truth.find("read_06");
+    writeFile(in("first.tsv"), truth.substr(0, half));
+    writeFile(in("second.tsv"), truth.substr(half));
+    const std::string piped =
+        slurp(gzipped(in("first.tsv"), "first.gz")) + slurp(gzipped(in("second.tsv"), "second.gz"));
+    const ProgramRun run = runProgram({kConvert, "-o", in("out"), "truth:/dev/stdin"}, piped);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(slurp(in("out/stdin.clusters")), "0 1 2 3\n4 5 6\n7 8 9\n");
+    EXPECT_EQ(slurp(in("out/read_ids.tsv")), kReadIdsInOrderOfAppearance);
+}
+
 TEST_F(ConvertCli, CdhitNamesCutShortGiveAWarningOrAnError) {
     const ProgramRun warned = convert({"-o", in("out"), "cdhit:" + fixture("cut_names.clstr")});
     EXPECT_EQ(warned.status, 0);
