@@ -1,0 +1,194 @@
+#include "compressed_input.hpp"
+
+#include <gtest/gtest.h>
+#include <isa-l/igzip_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace clusterscore {
+namespace {
+
+// One gzip member holding `text`, made with isa-l's own deflater.
+std::string gzipMember(const std::string& text) {
+    isal_zstream stream;
+    isal_deflate_init(&stream);
+    stream.gzip_flag = IGZIP_GZIP;
+    stream.level = 1;
+    std::vector<std::uint8_t> levelBuffer(ISAL_DEF_LVL1_DEFAULT);
+    stream.level_buf = levelBuffer.data();
+    stream.level_buf_size = static_cast<std::uint32_t>(levelBuffer.size());
+    stream.end_of_stream = 1;
+    stream.flush = NO_FLUSH;
+    std::string input = text;
+    stream.next_in = reinterpret_cast<std::uint8_t*>(input.data());
+    stream.avail_in = static_cast<std::uint32_t>(input.size());
+    std::string out(text.size() + 1024, '\0');
+    stream.next_out = reinterpret_cast<std::uint8_t*>(out.data());
+    stream.avail_out = static_cast<std::uint32_t>(out.size());
+    EXPECT_EQ(isal_deflate(&stream), COMP_OK);
+    EXPECT_EQ(stream.internal_state.state, ZSTATE_END);
+    out.resize(stream.total_out);
+    return out;
+}
+
+// Digits and spaces, like a cluster file, from a fixed pseudo-random sequence.
+std::string clusterText(std::size_t size) {
+    std::string text;
+    std::uint32_t x = 12345;
+    while (text.size() < size) {
+        x = x * 1664525u + 1013904223u;
+        text += std::to_string(x >> 1);
+        text += (x & 0xf) == 0 ? '\n' : ' ';
+    }
+    text.resize(size);
+    return text;
+}
+
+// A source over `bytes` handing out at most `chunk` bytes per call.
+ByteReader memoryReader(std::string bytes, std::size_t chunk) {
+    auto data = std::make_shared<std::string>(std::move(bytes));
+    auto position = std::make_shared<std::size_t>(0);
+    return [data, position, chunk](char* buffer, std::size_t capacity) {
+        const std::size_t n = std::min({capacity, chunk, data->size() - *position});
+        std::memcpy(buffer, data->data() + *position, n);
+        *position += n;
+        return n;
+    };
+}
+
+// Everything the reader yields, asking for `capacity` bytes at a time.
+std::string drain(const ByteReader& reader, std::size_t capacity) {
+    std::string out;
+    std::vector<char> buffer(capacity);
+    for (;;) {
+        const std::size_t got = reader(buffer.data(), capacity);
+        if (got == 0) break;
+        EXPECT_LE(got, capacity);
+        out.append(buffer.data(), got);
+    }
+    EXPECT_EQ(reader(buffer.data(), capacity), 0u) << "the end must stay the end";
+    return out;
+}
+
+struct Chunking {
+    std::size_t input;   // bytes the source hands out per call
+    std::size_t output;  // bytes the caller asks for per call
+};
+const Chunking kChunkings[] = {{1 << 20, 1 << 16}, {1, 1 << 16}, {7, 3}, {1 << 20, 1}};
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+std::vector<Case> readableCases() {
+    const std::string large = clusterText(600'000);  // more than one input buffer compressed
+    const std::string a = "1 2 3\n4 5\n";
+    const std::string b = "6\n7 8 9\n";
+    return {
+        {"empty file", "", ""},
+        {"one byte", "7", "7"},
+        {"one byte that starts the magic", "\x1f", "\x1f"},
+        {"first magic byte only", "\x1f\x8a rest", "\x1f\x8a rest"},
+        {"plain text", a + b, a + b},
+        {"plain large", large, large},
+        {"gzip single member", gzipMember(a), a},
+        {"gzip empty member", gzipMember(""), ""},
+        {"gzip large", gzipMember(large), large},
+        {"gzip members concatenated", gzipMember(a) + gzipMember("") + gzipMember(b), a + b},
+        {"gzip large members concatenated", gzipMember(large) + gzipMember(a), large + a},
+    };
+}
+
+TEST(DecompressingReader, YieldsTheContentWhateverTheChunking) {
+    for (const Case& c : readableCases()) {
+        for (const Chunking& chunking : kChunkings) {
+            if (c.input.size() > 100'000 && chunking.input == 1 && chunking.output > 1) {
+                // one byte in per call is exercised on the small cases and the large gzip ones
+                if (c.input[0] != '\x1f') continue;
+            }
+            SCOPED_TRACE(std::string(c.name) + ", in " + std::to_string(chunking.input) + ", out " +
+                         std::to_string(chunking.output));
+            const ByteReader reader =
+                decompressingReader(memoryReader(c.input, chunking.input), "in.txt");
+            EXPECT_EQ(drain(reader, chunking.output), c.expected);
+        }
+    }
+}
+
+void expectCorrupt(const std::string& input, std::size_t inputChunk) {
+    try {
+        const ByteReader reader = decompressingReader(memoryReader(input, inputChunk), "x/in.gz");
+        drain(reader, 1 << 16);
+        ADD_FAILURE() << "no error";
+    } catch (const InputError& error) {
+        EXPECT_STREQ(error.what(), "x/in.gz: corrupt or truncated gzip data");
+    }
+}
+
+TEST(DecompressingReader, EveryTruncationIsAnError) {
+    const std::string member = gzipMember("10 20 30\n40\n");
+    for (std::size_t length = 2; length < member.size(); ++length) {
+        SCOPED_TRACE("cut at " + std::to_string(length));
+        expectCorrupt(member.substr(0, length), 1 << 20);
+        expectCorrupt(member.substr(0, length), 1);
+    }
+    // a whole first member does not excuse a truncated second one
+    expectCorrupt(member + member.substr(0, member.size() - 3), 1);
+}
+
+TEST(DecompressingReader, CorruptStreamsAreErrors) {
+    const std::string member = gzipMember(clusterText(5000));
+    struct Damage {
+        const char* name;
+        std::string input;
+    };
+    std::string badCrc = member;
+    badCrc[badCrc.size() - 8] ^= 0x01;
+    std::string badLength = member;
+    badLength[badLength.size() - 1] ^= 0x01;
+    std::string badMethod = member;
+    badMethod[2] = 0x07;
+    std::string badData = member;
+    for (std::size_t i = 12; i < 40; ++i)
+        badData[i] = static_cast<char>(0xff);
+    const Damage damages[] = {
+        {"checksum", badCrc},
+        {"length", badLength},
+        {"method", badMethod},
+        {"deflate data", badData},
+        {"trailing garbage", member + "1 2 3\n"},
+        {"trailing zeros", member + std::string(4, '\0')},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        expectCorrupt(damage.input, 1 << 20);
+        expectCorrupt(damage.input, 1);
+    }
+}
+
+TEST(DecompressingReader, SourceErrorsPassThrough) {
+    for (const std::string& start : {std::string("1 2\n"), gzipMember("1 2\n")}) {
+        auto calls = std::make_shared<int>(0);
+        const ByteReader failing = [calls, start](char* buffer, std::size_t capacity) {
+            if ((*calls)++ > 0) throw InputError("in: Input/output error");
+            const std::size_t n = std::min(capacity, start.size() - 1);
+            std::memcpy(buffer, start.data(), n);
+            return n;
+        };
+        try {
+            drain(decompressingReader(failing, "in"), 1 << 16);
+            ADD_FAILURE() << "no error";
+        } catch (const InputError& error) {
+            EXPECT_STREQ(error.what(), "in: Input/output error");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace clusterscore
