@@ -14,6 +14,7 @@
 #include <cstring>
 #include <utility>
 
+#include "compressed_input.hpp"
 #include "read_buckets.hpp"
 
 namespace clusterscore {
@@ -69,7 +70,7 @@ void parsing(InputFile& input, ReadClusterMap& map, std::uint32_t& clusterCount,
             if (errno != EINTR) throw InputError(systemError(path, errno));
         }
     };
-    parsing(readFile, path, map, clusterCount, tokenCount);
+    parsing(decompressingReader(readFile, path), path, map, clusterCount, tokenCount);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,8 +8,8 @@
 // leading white space skipped, one optional sign, decimal digits, the rest of the token ignored;
 // a token with no digit or outside the signed 32-bit range stops the read with an `InputError`
 // that names the file, the line and the token. Its 32 bits are the unsigned read identifier.
-// Input is read sequentially, so pipes work; memory grows with the reads held, never with the
-// length of a line or a token.
+// Input is read sequentially, so pipes work, and gzip-compressed input is inflated as it is
+// read; memory grows with the reads held, never with the length of a line or a token.
 #pragma once
 
 #include <cstddef>
@@ -105,7 +105,8 @@ struct InputFile {
 // Opens `path` for reading; a path that cannot be opened or is a directory throws `InputError`.
 InputFile openInput(const std::string& path);
 
-// Reads `input` to its end into `map` (which it only adds to) and sets the file's counts.
+// Reads `input` to its end into `map` (which it only adds to) and sets the file's counts. A
+// gzip-compressed file (first bytes 1f 8b) is inflated on the fly.
 void parsing(InputFile& input, ReadClusterMap& map, std::uint32_t& clusterCount,
              std::uint64_t& tokenCount);
 
