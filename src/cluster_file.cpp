@@ -97,7 +97,9 @@ constexpr std::size_t kPreviewLimit = 48;  // bytes of a bad token shown in a me
 constexpr std::uint64_t kMostNegative = 2147483648u;
 constexpr std::uint64_t kMostPositive = 2147483647u;
 
-constexpr bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+constexpr bool isDigit(char c) {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
 
 // The white space that the conversion skips before the number (space and line feed never reach
 // it inside a token, but they are white space all the same).
@@ -105,7 +107,9 @@ constexpr bool isLeadingSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-constexpr bool isSeparator(char c) { return c == ' ' || c == '\n'; }
+constexpr bool isSeparator(char c) {
+    return c == ' ' || c == '\n';
+}
 
 // The conversion of one token, fed piece by piece so that a token may span any number of reads.
 // Only the first bytes of the token are kept, for the message about a bad one.
@@ -128,9 +132,11 @@ struct TokenScanner {
     // Consumes token bytes from `p` up to the first separator or `end`; returns where it stopped.
     const char* feed(const char* p, const char* end) {
         const char* stop = p;
-        while (stop != end && !isSeparator(*stop)) ++stop;
+        while (stop != end && !isSeparator(*stop))
+            ++stop;
         keepPreview(p, stop);
-        for (; p != stop && phase != Phase::rest; ++p) step(*p);
+        for (; p != stop && phase != Phase::rest; ++p)
+            step(*p);
         return stop;
     }
 
@@ -203,7 +209,8 @@ std::string describeBadToken(const TokenScanner& scanner, TokenStatus status) {
 
 TokenValue convertToken(std::string_view token) {
     TokenScanner scanner;
-    for (const char c : token) scanner.step(c);
+    for (const char c : token)
+        scanner.step(c);
     return scanner.result();
 }
 
@@ -213,11 +220,20 @@ std::string quoteForMessage(std::string_view bytes, bool truncated) {
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': quoted += "\\\""; continue;
-            case '\\': quoted += "\\\\"; continue;
-            case '\t': quoted += "\\t"; continue;
-            case '\r': quoted += "\\r"; continue;
-            default: break;
+            case '"':
+                quoted += "\\\"";
+                continue;
+            case '\\':
+                quoted += "\\\\";
+                continue;
+            case '\t':
+                quoted += "\\t";
+                continue;
+            case '\r':
+                quoted += "\\r";
+                continue;
+            default:
+                break;
         }
         if (byte >= 0x20 && byte < 0x7f) {
             quoted += c;
@@ -280,7 +296,8 @@ inline std::uint64_t separatorBits(const char* p) {
     return bits;
 #else
     std::uint64_t bits = 0;
-    for (int i = 0; i < 64; ++i) bits |= static_cast<std::uint64_t>(isSeparator(p[i])) << i;
+    for (int i = 0; i < 64; ++i)
+        bits |= static_cast<std::uint64_t>(isSeparator(p[i])) << i;
     return bits;
 #endif
 }
@@ -328,7 +345,8 @@ struct Reader {
         const std::uint64_t word = loadEight(digits);
         std::uint64_t value;
         if (count <= 8) {
-            const std::uint64_t ours = count == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+            const std::uint64_t ours =
+                count == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
             if ((nonDigitBytes(word) & ours) != 0) return false;
             value = digitsValue(word, count);
         } else {

@@ -52,8 +52,12 @@ struct ReadClusterMap {
 constexpr std::uint32_t kReadMix = 0x9E3779B1u;
 constexpr std::uint32_t kReadUnmix = 0x0E8B2F51u;  // kReadMix * kReadUnmix == 1 (mod 2^32)
 static_assert(kReadMix * kReadUnmix == 1u);
-constexpr std::uint32_t mixRead(std::uint32_t read) { return read * kReadMix; }
-constexpr std::uint32_t unmixRead(std::uint32_t mixed) { return mixed * kReadUnmix; }
+constexpr std::uint32_t mixRead(std::uint32_t read) {
+    return read * kReadMix;
+}
+constexpr std::uint32_t unmixRead(std::uint32_t mixed) {
+    return mixed * kReadUnmix;
+}
 constexpr std::uint32_t entryRead(std::uint64_t entry) {
     return unmixRead(static_cast<std::uint32_t>(entry >> 32));
 }

@@ -35,7 +35,8 @@ struct EntryCursor {
         }
     }
     void enterSpan() {
-        while (span != spansEnd && span->size == 0) ++span;
+        while (span != spansEnd && span->size == 0)
+            ++span;
         if (span == spansEnd) return;
         at = span->data;
         end = at + span->size;
@@ -46,8 +47,7 @@ struct EntryCursor {
 // every read in both, with its cluster in each file; returns the count of first-file reads that
 // the second file lacks.
 template <typename OnShared>
-std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second,
-                       OnShared shared) {
+std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second, OnShared shared) {
     EntryCursor a(first);
     EntryCursor b(second);
     std::uint64_t inBoth = 0;
@@ -72,8 +72,10 @@ std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second
 void transpose(const SharedReadTable& table, SharedReadTable& transposed) {
     std::vector<std::uint64_t>& start = transposed.rowStart;
     std::fill(start.begin(), start.end(), 0);
-    for (const Overlap& overlap : table.overlaps) ++start[overlap.otherCluster + std::size_t{1}];
-    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    for (const Overlap& overlap : table.overlaps)
+        ++start[overlap.otherCluster + std::size_t{1}];
+    for (std::size_t r = 1; r < start.size(); ++r)
+        start[r] += start[r - 1];
     transposed.overlaps.resize(table.overlaps.size());
     std::vector<std::uint64_t> next(start.begin(), start.end() - 1);
     for (std::size_t row = 0; row + 1 < table.rowStart.size(); ++row) {
@@ -126,7 +128,8 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
         const std::uint64_t rowEnd = (std::uint64_t{a} + 1) * secondClusterCount;
         while (i < others.size() && others[i] < rowEnd) {
             std::size_t run = i + 1;
-            while (run < others.size() && others[run] == others[i]) ++run;
+            while (run < others.size() && others[run] == others[i])
+                ++run;
             const auto b = static_cast<std::uint32_t>(others[i] - rowEnd + secondClusterCount);
             overlaps.push_back(Overlap{run - i, b});
             i = run;
@@ -166,10 +169,10 @@ float fMeasureOf(float sensitivity, float precision) {
 
 std::string formatReport(float sensitivity, float precision, float fMeasure) {
     char text[160];
-    const int length = std::snprintf(text, sizeof text, "Sensitivity %g\nPrecision %g\nF-measure %g\n",
-                                     static_cast<double>(sensitivity),
-                                     static_cast<double>(precision),
-                                     static_cast<double>(fMeasure));
+    const int length =
+        std::snprintf(text, sizeof text, "Sensitivity %g\nPrecision %g\nF-measure %g\n",
+                      static_cast<double>(sensitivity), static_cast<double>(precision),
+                      static_cast<double>(fMeasure));
     return std::string(text, static_cast<std::size_t>(length));
 }
 

@@ -23,14 +23,17 @@ constexpr bool kMapDirectly = true;
 // Below this the ordinary allocator does as well, and a huge page would mostly be wasted.
 constexpr std::size_t kMapFrom = std::size_t{1} << 21;
 
-bool mapsDirectly(std::size_t bytes) { return kMapDirectly && bytes >= kMapFrom; }
+bool mapsDirectly(std::size_t bytes) {
+    return kMapDirectly && bytes >= kMapFrom;
+}
 
 }  // namespace
 
 void* allocateLarge(std::size_t bytes) {
     if (bytes == 0) return nullptr;
     if (!mapsDirectly(bytes)) return ::operator new(bytes);
-    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* memory =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
     ::madvise(memory, bytes, MADV_HUGEPAGE);  // advice only: without it, plain pages serve
     return memory;

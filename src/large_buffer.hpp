@@ -22,7 +22,7 @@ template <typename T>
 class LargeArray {
     static_assert(std::is_trivially_copyable_v<T>);
 
-public:
+  public:
     LargeArray() = default;
     explicit LargeArray(std::size_t size)
         : data_(static_cast<T*>(allocateLarge(size * sizeof(T)))), size_(size) {}
@@ -46,7 +46,7 @@ public:
     T& operator[](std::size_t i) { return data_[i]; }
     const T& operator[](std::size_t i) const { return data_[i]; }
 
-private:
+  private:
     T* data_ = nullptr;
     std::size_t size_ = 0;
 };

@@ -63,8 +63,8 @@ int score(const std::string& firstPath, const std::string& secondPath) {
     SharedReadTable firstTable = emptySharedReadTable(firstClusterCount);
     SharedReadTable secondTable = emptySharedReadTable(secondClusterCount);
     std::uint64_t missingReads = 0;
-    representantReads(firstMap, firstTable, secondMap, secondTable, missingReads,
-                      firstClusterCount, secondClusterCount);
+    representantReads(firstMap, firstTable, secondMap, secondTable, missingReads, firstClusterCount,
+                      secondClusterCount);
     firstMap = {};
     secondMap = {};
 

@@ -27,17 +27,20 @@ void radixSortBits(std::uint64_t* data, std::uint64_t* scratch, std::size_t n, i
         for (std::size_t i = 1; i < n; ++i) {
             const std::uint64_t value = data[i];
             std::size_t j = i;
-            for (; j > 0 && keyOf(data[j - 1]) > keyOf(value); --j) data[j] = data[j - 1];
+            for (; j > 0 && keyOf(data[j - 1]) > keyOf(value); --j)
+                data[j] = data[j - 1];
             data[j] = value;
         }
         return;
     }
     const int digits = (bits + kDigitBits - 1) / kDigitBits;
     std::array<std::array<std::size_t, kDigitValues>, kMaxDigits> counts;
-    for (int d = 0; d < digits; ++d) counts[d].fill(0);
+    for (int d = 0; d < digits; ++d)
+        counts[d].fill(0);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t key = keyOf(data[i]);
-        for (int d = 0; d < digits; ++d) ++counts[d][(key >> (d * kDigitBits)) & (kDigitValues - 1)];
+        for (int d = 0; d < digits; ++d)
+            ++counts[d][(key >> (d * kDigitBits)) & (kDigitValues - 1)];
     }
     std::uint64_t* from = data;
     std::uint64_t* to = scratch;
@@ -46,7 +49,8 @@ void radixSortBits(std::uint64_t* data, std::uint64_t* scratch, std::size_t n, i
         // A digit that every value shares leaves the order as it is.
         if (std::find(start.begin(), start.end(), n) != start.end()) continue;
         std::size_t sum = 0;
-        for (std::size_t& slot : start) sum += std::exchange(slot, sum);
+        for (std::size_t& slot : start)
+            sum += std::exchange(slot, sum);
         const int shift = d * kDigitBits;
         for (std::size_t i = 0; i < n; ++i) {
             to[start[(keyOf(from[i]) >> shift) & (kDigitValues - 1)]++] = from[i];

@@ -9,7 +9,9 @@ namespace clusterscore {
 
 namespace {
 
-constexpr std::uint64_t keyOf(std::uint64_t entry) { return entry >> 32; }
+constexpr std::uint64_t keyOf(std::uint64_t entry) {
+    return entry >> 32;
+}
 
 // Below the bucket bits the mix has 24 bits left, sorted as two radix digits of 12 bits.
 constexpr int kDigitBits = 12;
@@ -21,7 +23,8 @@ void insertionSort(std::uint64_t* data, std::size_t n) {
     for (std::size_t i = 1; i < n; ++i) {
         const std::uint64_t entry = data[i];
         std::size_t j = i;
-        for (; j > 0 && keyOf(data[j - 1]) > keyOf(entry); --j) data[j] = data[j - 1];
+        for (; j > 0 && keyOf(data[j - 1]) > keyOf(entry); --j)
+            data[j] = data[j - 1];
         data[j] = entry;
     }
 }
@@ -30,7 +33,8 @@ template <int Shift>
 void radixPass(const std::uint64_t* from, std::uint64_t* to, std::size_t n,
                std::array<std::uint32_t, kDigitValues>& start) {
     std::uint32_t sum = 0;
-    for (std::uint32_t& slot : start) sum += std::exchange(slot, sum);
+    for (std::uint32_t& slot : start)
+        sum += std::exchange(slot, sum);
     for (std::size_t i = 0; i < n; ++i) {
         to[start[(from[i] >> Shift) & (kDigitValues - 1)]++] = from[i];
     }
@@ -141,7 +145,8 @@ void ReadBuckets::sortAndThin(std::size_t bucket) {
         insertionSort(sorted, n);
     } else {
         std::uint32_t sum = 0;
-        for (std::uint32_t& slot : low) sum += std::exchange(slot, sum);
+        for (std::uint32_t& slot : low)
+            sum += std::exchange(slot, sum);
         std::size_t moved = 0;
         for (const Chunk& chunk : state.chunks) {
             const std::size_t take = std::min(chunk.capacity, n - moved);

@@ -22,7 +22,7 @@
 namespace clusterscore {
 
 class ReadBuckets {
-public:
+  public:
     static constexpr int kBucketBits = 8;
     static constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
     static constexpr int kBucketShift = 32 - kBucketBits;
@@ -39,7 +39,7 @@ public:
     // Sorts, keeps first occurrences and hands over the map; call it once, as the last thing.
     ReadClusterMap finish();
 
-private:
+  private:
     static constexpr std::size_t kStagedEntries = 8;  // one cache line
     static constexpr int kChunkClasses = 6;           // chunks of 32, 64, ..., 1024 entries
     static constexpr std::size_t kSmallestChunk = 32;

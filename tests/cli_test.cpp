@@ -15,11 +15,13 @@ using test_support::runProgram;
 const std::string kTool = CLUSTERSCORE_BINARY;
 const std::string kFixtures = FIXTURE_DIR;
 
-std::string fixture(const std::string& name) { return kFixtures + "/" + name; }
+std::string fixture(const std::string& name) {
+    return kFixtures + "/" + name;
+}
 
 std::string report(const char* sensitivity, const char* precision, const char* fMeasure) {
-    return std::string("Sensitivity ") + sensitivity + "\nPrecision " + precision +
-           "\nF-measure " + fMeasure + "\n";
+    return std::string("Sensitivity ") + sensitivity + "\nPrecision " + precision + "\nF-measure " +
+           fMeasure + "\n";
 }
 
 TEST(CommandLine, PrintsTheExactReport) {
@@ -37,7 +39,8 @@ TEST(CommandLine, PrintsTheExactReport) {
     };
     for (const auto& [files, expected] : cases) {
         std::vector<std::string> argv = {kTool};
-        for (const std::string& file : files) argv.push_back(file == "ignored" || file == "--help" ? file : fixture(file));
+        for (const std::string& file : files)
+            argv.push_back(file == "ignored" || file == "--help" ? file : fixture(file));
         const ProgramRun run = runProgram(argv);
         EXPECT_EQ(run.out, expected) << files[0] << " " << files[1];
         EXPECT_EQ(run.err, "");
@@ -46,13 +49,14 @@ TEST(CommandLine, PrintsTheExactReport) {
 }
 
 TEST(CommandLine, ReadsPipesAndProcessSubstitution) {
-    const ProgramRun fromStdin = runProgram({kTool, "/dev/stdin", fixture("clusters.txt")}, "1 2 3\n4 5\n");
+    const ProgramRun fromStdin =
+        runProgram({kTool, "/dev/stdin", fixture("clusters.txt")}, "1 2 3\n4 5\n");
     EXPECT_EQ(fromStdin.out, report("0.8", "0.8", "0.8"));
     EXPECT_EQ(fromStdin.status, 0);
 
-    const ProgramRun substituted = runProgram(
-        {"/bin/bash", "-c",
-         "\"$0\" <(printf '1 2 3\\n4 5\\n') <(cat \"$1\")", kTool, fixture("clusters.txt")});
+    const ProgramRun substituted =
+        runProgram({"/bin/bash", "-c", "\"$0\" <(printf '1 2 3\\n4 5\\n') <(cat \"$1\")", kTool,
+                    fixture("clusters.txt")});
     EXPECT_EQ(substituted.out, report("0.8", "0.8", "0.8"));
     EXPECT_EQ(substituted.err, "");
     EXPECT_EQ(substituted.status, 0);

@@ -50,7 +50,10 @@ TEST(ConvertToken, FollowsDecimalConversionRules) {
         {"0x10", {S::ok, 0}},
         {"\t5", {S::ok, 5}},
         {"\v\f\r9", {S::ok, 9}},
-        {std::string_view("5\0" "1", 3), {S::ok, 5}},
+        {std::string_view("5\0"
+                          "1",
+                          3),
+         {S::ok, 5}},
         {"2147483648", {S::outOfRange, 0}},
         {"-2147483649", {S::outOfRange, 0}},
         {"4294967295", {S::outOfRange, 0}},
@@ -62,7 +65,10 @@ TEST(ConvertToken, FollowsDecimalConversionRules) {
         {"+-5", {S::noDigits, 0}},
         {"-\t5", {S::noDigits, 0}},
         {"abc", {S::noDigits, 0}},
-        {std::string_view("\0" "1", 2), {S::noDigits, 0}},
+        {std::string_view("\0"
+                          "1",
+                          2),
+         {S::noDigits, 0}},
     };
     for (const auto& [token, expected] : cases) {
         const TokenValue value = convertToken(token);
@@ -101,17 +107,22 @@ TEST(Parsing, CountsClustersAndTokensAndPlacesFirstOccurrences) {
         {"1 \t5\n7\t8\n", 2, 3, {{1, 0}, {5, 0}, {7, 1}}},
         {"3 3\n", 1, 2, {{3, 0}}},
         {"3\n4 3\n3\n", 3, 4, {{3, 0}, {4, 1}}},
-        {"-1 +5 007 -2147483648 2147483647\n", 1, 5,
+        {"-1 +5 007 -2147483648 2147483647\n",
+         1,
+         5,
          {{4294967295u, 0}, {5, 0}, {7, 0}, {2147483648u, 0}, {2147483647u, 0}}},
         {"000000000000000000001 12abc 0x10\n", 1, 3, {{1, 0}, {12, 0}, {0, 0}}},
     };
     // Cutting the input at every byte exercises tokens and lines that span reads.
-    for (const std::size_t step : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{1} << 20}) {
+    for (const std::size_t step :
+         {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{1} << 20}) {
         for (const ParseCase& c : cases) {
             const auto parsed = parseText(c.text, step);
-            EXPECT_EQ(parsed.clusterCount, c.clusters) << quoteForMessage(c.text) << " step " << step;
+            EXPECT_EQ(parsed.clusterCount, c.clusters)
+                << quoteForMessage(c.text) << " step " << step;
             EXPECT_EQ(parsed.tokenCount, c.tokens) << quoteForMessage(c.text) << " step " << step;
-            EXPECT_EQ(contents(parsed.map), c.placements) << quoteForMessage(c.text) << " step " << step;
+            EXPECT_EQ(contents(parsed.map), c.placements)
+                << quoteForMessage(c.text) << " step " << step;
             for (const auto& [read, cluster] : c.placements) {
                 EXPECT_EQ(findCluster(parsed.map, read), cluster);
             }
@@ -130,13 +141,17 @@ TEST(Parsing, RejectsBadTokensWithFileLineAndToken) {
         {"1 \r\n", "test.txt:1: invalid read identifier \"\\r\": it has no decimal digits"},
         {"\n\n4 abc 5\n", "test.txt:3: invalid read identifier \"abc\": it has no decimal digits"},
         {"5 -", "test.txt:1: invalid read identifier \"-\": it has no decimal digits"},
-        {"\x1b]0;owned\x07\n", "test.txt:1: invalid read identifier \"\\x1b]0;owned\\x07\": it has no decimal digits"},
-        {"\xc3\xa9\n", "test.txt:1: invalid read identifier \"\\xc3\\xa9\": it has no decimal digits"},
+        {"\x1b]0;owned\x07\n",
+         "test.txt:1: invalid read identifier \"\\x1b]0;owned\\x07\": it has no decimal digits"},
+        {"\xc3\xa9\n",
+         "test.txt:1: invalid read identifier \"\\xc3\\xa9\": it has no decimal digits"},
         {"2147483648\n", "test.txt:1: read identifier \"2147483648\" is out of range"},
         {"1\n2\n-2147483649 3\n", "test.txt:3: read identifier \"-2147483649\" is out of range"},
         {"4294967295\n", "test.txt:1: read identifier \"4294967295\" is out of range"},
-        {longJunk, "test.txt:1: invalid read identifier \"" + std::string(48, 'x') + "\"...: it has no decimal digits"},
-        {longNumber, "test.txt:1: read identifier \"" + std::string(48, '9') + "\"... is out of range"},
+        {longJunk, "test.txt:1: invalid read identifier \"" + std::string(48, 'x') +
+                       "\"...: it has no decimal digits"},
+        {longNumber,
+         "test.txt:1: read identifier \"" + std::string(48, '9') + "\"... is out of range"},
     };
     for (const std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
         for (const auto& [text, message] : cases) {
@@ -195,12 +210,14 @@ TEST(Parsing, AgreesWithALineByLineReadingOnLargeRandomFiles) {
 
 TEST(Parsing, KeepsOneEntryForAReadRepeatedAMillionTimes) {
     std::string text;
-    for (int i = 0; i < 1000000; ++i) text += "7 ";
+    for (int i = 0; i < 1000000; ++i)
+        text += "7 ";
     text += "8\n7 9\n";
     const auto parsed = parseText(text);
     EXPECT_EQ(parsed.tokenCount, 1000003u);
     EXPECT_EQ(parsed.clusterCount, 2u);
-    EXPECT_EQ(contents(parsed.map), (std::map<std::uint32_t, std::uint32_t>{{7, 0}, {8, 0}, {9, 1}}));
+    EXPECT_EQ(contents(parsed.map),
+              (std::map<std::uint32_t, std::uint32_t>{{7, 0}, {8, 0}, {9, 1}}));
 }
 
 TEST(QuoteForMessage, EscapesEverythingButPrintableAscii) {

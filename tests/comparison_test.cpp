@@ -52,8 +52,8 @@ std::vector<std::vector<std::uint64_t>> denseRows(const SharedReadTable& table) 
 }
 
 std::string report(const char* sensitivity, const char* precision, const char* fMeasure) {
-    return std::string("Sensitivity ") + sensitivity + "\nPrecision " + precision +
-           "\nF-measure " + fMeasure + "\n";
+    return std::string("Sensitivity ") + sensitivity + "\nPrecision " + precision + "\nF-measure " +
+           fMeasure + "\n";
 }
 
 TEST(Scores, WorkedExamples) {

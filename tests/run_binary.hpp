@@ -20,7 +20,7 @@ struct ProgramRun {
 // Runs `argv` with `input` on standard input. Standard output goes to a pipe, or to the file
 // `stdoutPath` when one is given.
 inline ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& input = "",
-                      const std::string& stdoutPath = "") {
+                             const std::string& stdoutPath = "") {
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
     const pid_t child = ::fork();
@@ -33,9 +33,11 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv, const std::st
             ::dup2(fd, 1);
         }
         ::dup2(err[1], 2);
-        for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+        for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            ::close(fd);
         std::vector<char*> args;
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
         ::execv(args[0], args.data());
         ::_exit(127);

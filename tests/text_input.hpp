@@ -13,7 +13,7 @@ namespace clusterscore::test_support {
 // A byte source over `text` that hands out at most `step` bytes per call.
 inline ByteReader textReader(std::string text, std::size_t step = 1 << 20) {
     return [text = std::move(text), step, offset = std::size_t{0}](char* buffer,
-                                                                  std::size_t capacity) mutable {
+                                                                   std::size_t capacity) mutable {
         const std::size_t take = std::min({step, capacity, text.size() - offset});
         std::memcpy(buffer, text.data() + offset, take);
         offset += take;
