@@ -40,13 +40,19 @@ void radixPass(const std::uint64_t* from, std::uint64_t* to, std::size_t n,
     }
 }
 
-// Keeps, in place, the first entry of every run of equal keys; returns how many were kept.
-std::size_t keepFirsts(std::uint64_t* sorted, std::size_t n) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (kept == 0 || keyOf(sorted[kept - 1]) != keyOf(sorted[i])) sorted[kept++] = sorted[i];
+// Calls `visit` on the entries [from, to) of a bucket's chunks, in order.
+template <typename Visit>
+void visitEntries(const std::vector<ReadBuckets::Chunk>& chunks, std::size_t from, std::size_t to,
+                  Visit visit) {
+    std::size_t start = 0;
+    for (const ReadBuckets::Chunk& chunk : chunks) {
+        if (start >= to) break;
+        const std::size_t begin = std::max(from, start);
+        const std::size_t end = std::min(to, start + chunk.capacity);
+        for (std::size_t i = begin; i < end; ++i)
+            visit(chunk.data[i - start]);
+        start += chunk.capacity;
     }
-    return kept;
 }
 
 }  // namespace
@@ -81,7 +87,13 @@ void ReadBuckets::newChunk(std::size_t bucket) {
     if (!state.chunks.empty()) {
         if (sizeOf(bucket) >= state.thinAt) {
             sortAndThin(bucket);
-            state.thinAt = std::max(kFirstThinning, 2 * sizeOf(bucket));
+            if (state.tail != state.limit) return;
+        }
+        if (held_ >= thinAllAt_) {
+            for (std::size_t b = 0; b < kBuckets; ++b) {
+                if (!buckets_[b].chunks.empty()) sortAndThin(b);
+            }
+            thinAllAt_ = std::max(kFirstThinningOfAll, 4 * held_);
             if (state.tail != state.limit) return;
         }
         state.inFullChunks += state.chunks.back().capacity;
@@ -102,6 +114,7 @@ void ReadBuckets::moveStaged(std::size_t bucket) {
         left == kStagedEntries) {
         std::memcpy(state.tail, from, sizeof(Staging));
         state.tail += kStagedEntries;
+        held_ += kStagedEntries;
         return;
     }
     while (left != 0) {
@@ -109,6 +122,7 @@ void ReadBuckets::moveStaged(std::size_t bucket) {
         const auto take = std::min(left, static_cast<std::size_t>(state.limit - state.tail));
         std::memcpy(state.tail, from, take * sizeof(std::uint64_t));
         state.tail += take;
+        held_ += take;
         from += take;
         left -= take;
     }
@@ -117,67 +131,82 @@ void ReadBuckets::moveStaged(std::size_t bucket) {
 void ReadBuckets::sortAndThin(std::size_t bucket) {
     Bucket& state = buckets_[bucket];
     const std::size_t n = sizeOf(bucket);
+    const std::size_t settled = state.settled;
+    const std::size_t fresh = n - settled;
     if (sorted_.size() < n) {
         sorted_.resize(n);
         scratch_.resize(n);
     }
-    // A stable sort by key, so that entries of one identifier stay in file order: two radix
-    // passes, the first reading straight from the chunks; small buckets by insertion.
-    std::array<std::uint32_t, kDigitValues> low{};
-    std::array<std::uint32_t, kDigitValues> high{};
-    std::size_t counted = 0;
-    for (const Chunk& chunk : state.chunks) {
-        const std::size_t take = std::min(chunk.capacity, n - counted);
-        for (std::size_t i = 0; i < take; ++i) {
-            ++low[(chunk.data[i] >> 32) & (kDigitValues - 1)];
-            ++high[(chunk.data[i] >> (32 + kDigitBits)) & (kDigitValues - 1)];
-        }
-        counted += take;
-    }
+    // The entries since the last thinning, sorted into sorted_[0, fresh) by a stable sort on
+    // the key, so that entries of one identifier stay in file order: two radix passes, the
+    // first reading straight from the chunks; few entries by insertion.
     std::uint64_t* const sorted = sorted_.data();
-    if (n <= kInsertionSortMax) {
-        std::size_t gathered = 0;
-        for (const Chunk& chunk : state.chunks) {
-            const std::size_t take = std::min(chunk.capacity, n - gathered);
-            std::memcpy(sorted + gathered, chunk.data, take * sizeof(std::uint64_t));
-            gathered += take;
-        }
-        insertionSort(sorted, n);
+    if (fresh <= kInsertionSortMax) {
+        std::size_t at = 0;
+        visitEntries(state.chunks, settled, n, [&](std::uint64_t entry) { sorted[at++] = entry; });
+        insertionSort(sorted, fresh);
     } else {
+        std::array<std::uint32_t, kDigitValues> low{};
+        std::array<std::uint32_t, kDigitValues> high{};
+        visitEntries(state.chunks, settled, n, [&](std::uint64_t entry) {
+            ++low[(entry >> 32) & (kDigitValues - 1)];
+            ++high[(entry >> (32 + kDigitBits)) & (kDigitValues - 1)];
+        });
         std::uint32_t sum = 0;
         for (std::uint32_t& slot : low)
             sum += std::exchange(slot, sum);
-        std::size_t moved = 0;
-        for (const Chunk& chunk : state.chunks) {
-            const std::size_t take = std::min(chunk.capacity, n - moved);
-            for (std::size_t i = 0; i < take; ++i) {
-                const std::uint64_t entry = chunk.data[i];
-                scratch_[low[(entry >> 32) & (kDigitValues - 1)]++] = entry;
-            }
-            moved += take;
-        }
-        radixPass<32 + kDigitBits>(scratch_.data(), sorted, n, high);
+        visitEntries(state.chunks, settled, n, [&](std::uint64_t entry) {
+            scratch_[low[(entry >> 32) & (kDigitValues - 1)]++] = entry;
+        });
+        radixPass<32 + kDigitBits>(scratch_.data(), sorted, fresh, high);
     }
-    const std::size_t kept = keepFirsts(sorted, n);
+    // The entries kept by the last thinning, already in order and one per identifier, are
+    // earlier occurrences than any fresh entry.
+    std::uint64_t* const earlier = scratch_.data();
+    {
+        std::size_t at = 0;
+        visitEntries(state.chunks, 0, settled, [&](std::uint64_t entry) { earlier[at++] = entry; });
+    }
 
-    // Write back over the bucket's chunks, which are filled in order.
-    std::size_t written = 0;
-    std::size_t used = 0;
-    state.inFullChunks = 0;
-    while (written < kept || used == 0) {
-        const Chunk& chunk = state.chunks[used++];
-        const std::size_t take = std::min(chunk.capacity, kept - written);
-        std::memcpy(chunk.data, sorted_.data() + written, take * sizeof(std::uint64_t));
-        written += take;
-        if (written < kept) state.inFullChunks += chunk.capacity;
-        state.tail = chunk.data + take;
-        state.limit = chunk.data + chunk.capacity;
+    // Merge both, keeping the first entry of each identifier, back over the bucket's chunks.
+    std::size_t kept = 0;
+    std::size_t chunk = 0;
+    std::size_t inChunk = 0;
+    std::uint64_t lastKey = 0;
+    const auto keep = [&](std::uint64_t entry) {
+        if (kept != 0 && keyOf(entry) == lastKey) return;
+        lastKey = keyOf(entry);
+        if (inChunk == state.chunks[chunk].capacity) {
+            ++chunk;
+            inChunk = 0;
+        }
+        state.chunks[chunk].data[inChunk++] = entry;
+        ++kept;
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (j < settled) {
+        if (i < fresh && keyOf(sorted[i]) < keyOf(earlier[j])) {
+            keep(sorted[i++]);
+        } else {
+            keep(earlier[j++]);
+        }
     }
+    while (i < fresh)
+        keep(sorted[i++]);
+
+    const std::size_t used = chunk + 1;
+    state.inFullChunks = kept - inChunk;
+    state.tail = state.chunks[chunk].data + inChunk;
+    state.limit = state.chunks[chunk].data + state.chunks[chunk].capacity;
     for (std::size_t c = used; c < state.chunks.size(); ++c) {
         const int sizeClass = std::min(static_cast<int>(c), kChunkClasses - 1);
         freeChunks_[sizeClass].push_back(state.chunks[c].data);
     }
     state.chunks.resize(used);
+    state.settled = kept;
+    state.thinAt = std::max(kFirstThinning, 2 * kept);
+    held_ -= n - kept;
 }
 
 ReadClusterMap ReadBuckets::finish() {
@@ -196,9 +225,23 @@ ReadClusterMap ReadBuckets::finish() {
         }
         map.size += size;
     }
-    map.storage = std::move(slabs_);
     sorted_ = {};
     scratch_ = {};
+    // After heavy thinning most of the slabs hold nothing the map needs: move the entries to
+    // storage of their own size and give the slabs back.
+    if (map.size < slabs_.size() * kSlabEntries / 4) {
+        LargeArray<std::uint64_t> compact(map.size);
+        std::size_t at = 0;
+        for (EntrySpan& span : map.spans) {
+            std::memcpy(compact.data() + at, span.data, span.size * sizeof(std::uint64_t));
+            span.data = compact.data() + at;
+            at += span.size;
+        }
+        slabs_.clear();
+        map.storage.push_back(std::move(compact));
+    } else {
+        map.storage = std::move(slabs_);
+    }
     return map;
 }
 

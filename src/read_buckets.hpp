@@ -8,8 +8,11 @@
 // small file stays small. `finish` sorts each bucket by the remaining bits of the mix with a
 // stable radix sort, keeps the first entry of each identifier (its first occurrence) and writes
 // the result back over the bucket's own chunks, which become the map's spans. A bucket that
-// grows large is sorted and thinned the same way on the fly, so repeated identifiers cost memory
-// only until the next thinning: memory follows the distinct reads, not the tokens.
+// grows large is sorted and thinned the same way on the fly, and so are all buckets together
+// once they hold four times the entries left by the last such round (and at least 2^24), so
+// repeated identifiers cost memory only until the next thinning even when they are spread over
+// every bucket: memory follows the distinct reads, not the tokens. A thinning sorts only what
+// came since the last one, so thinning often costs little more than sorting once.
 #pragma once
 
 #include <cstddef>
@@ -39,25 +42,28 @@ class ReadBuckets {
     // Sorts, keeps first occurrences and hands over the map; call it once, as the last thing.
     ReadClusterMap finish();
 
+    struct Chunk {
+        std::uint64_t* data;
+        std::size_t capacity;
+    };
+
   private:
     static constexpr std::size_t kStagedEntries = 8;  // one cache line
     static constexpr int kChunkClasses = 6;           // chunks of 32, 64, ..., 1024 entries
     static constexpr std::size_t kSmallestChunk = 32;
-    static constexpr std::size_t kSlabEntries = std::size_t{1} << 18;  // 2 MiB
-    static constexpr std::size_t kFirstThinning = std::size_t{1} << 18;
+    static constexpr std::size_t kSlabEntries = std::size_t{1} << 18;         // 2 MiB
+    static constexpr std::size_t kFirstThinning = std::size_t{1} << 18;       // in one bucket
+    static constexpr std::size_t kFirstThinningOfAll = std::size_t{1} << 24;  // in all of them
 
     struct alignas(64) Staging {
         std::uint64_t entries[kStagedEntries];
-    };
-    struct Chunk {
-        std::uint64_t* data;
-        std::size_t capacity;
     };
     struct Bucket {
         std::vector<Chunk> chunks;
         std::uint64_t* tail = nullptr;   // next free entry of the last chunk
         std::uint64_t* limit = nullptr;  // end of the last chunk
         std::size_t inFullChunks = 0;    // entries in all chunks but the last
+        std::size_t settled = 0;         // leading entries sorted, one per identifier
         std::size_t thinAt = kFirstThinning;
     };
 
@@ -67,7 +73,8 @@ class ReadBuckets {
     void moveStaged(std::size_t bucket);
     std::size_t sizeOf(std::size_t bucket) const;  // entries in the chunks, not the staging
     // Sorts the bucket's entries, keeps the first of each identifier and writes them back over
-    // the bucket's chunks, releasing the chunks left over.
+    // the bucket's chunks, releasing the chunks left over. Only the entries added since the
+    // last thinning are sorted; the ones it kept are merged with them.
     void sortAndThin(std::size_t bucket);
 
     std::vector<Staging> staging_;
@@ -75,6 +82,8 @@ class ReadBuckets {
     std::vector<Bucket> buckets_;
     std::vector<LargeArray<std::uint64_t>> slabs_;
     std::size_t slabUsed_ = kSlabEntries;
+    std::size_t held_ = 0;  // entries in all buckets' chunks
+    std::size_t thinAllAt_ = kFirstThinningOfAll;
     std::vector<std::uint64_t*> freeChunks_[kChunkClasses];
     std::vector<std::uint64_t> sorted_;
     std::vector<std::uint64_t> scratch_;
