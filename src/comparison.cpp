@@ -72,8 +72,10 @@ std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second
 void transpose(const SharedReadTable& table, SharedReadTable& transposed) {
     std::vector<std::uint64_t>& start = transposed.rowStart;
     std::fill(start.begin(), start.end(), 0);
-    for (const Overlap& overlap : table.overlaps) ++start[overlap.otherCluster + std::size_t{1}];
-    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    for (const Overlap& overlap : table.overlaps)
+        ++start[overlap.otherCluster + std::size_t{1}];
+    for (std::size_t r = 1; r < start.size(); ++r)
+        start[r] += start[r - 1];
     transposed.overlaps.resize(table.overlaps.size());
     // Each row start serves as the row's write cursor, which leaves it at the next row's start;
     // one shift afterwards puts every start back.
@@ -84,7 +86,8 @@ void transpose(const SharedReadTable& table, SharedReadTable& transposed) {
                 Overlap{overlap.sharedReads, static_cast<std::uint32_t>(row)};
         }
     }
-    for (std::size_t r = start.size() - 1; r > 0; --r) start[r] = start[r - 1];
+    for (std::size_t r = start.size() - 1; r > 0; --r)
+        start[r] = start[r - 1];
     start[0] = 0;
 }
 

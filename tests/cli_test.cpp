@@ -62,6 +62,20 @@ TEST(CommandLine, ReadsPipesAndProcessSubstitution) {
     EXPECT_EQ(substituted.status, 0);
 }
 
+TEST(CommandLine, ReadsGzipCompressedFiles) {
+    // Compressed with the system's gzip, in two members for the reference, through pipes.
+    const std::string script =
+        "ref=$(mktemp) && run=$(mktemp) && cut=$(mktemp) && "
+        "{ printf '1 2 3\\n' | gzip; printf '4 5\\n' | gzip; } > \"$ref\" && "
+        "gzip -c \"$1\" > \"$run\" && head -c 20 \"$run\" > \"$cut\" && "
+        "\"$0\" \"$ref\" \"$run\" && \"$0\" <(cat \"$ref\") \"$run\" && "
+        "{ \"$0\" \"$ref\" \"$cut\"; echo \"status $?\"; }; rm -f \"$ref\" \"$run\" \"$cut\"";
+    const ProgramRun run = runProgram({"/bin/bash", "-c", script, kTool, fixture("clusters.txt")});
+    const std::string expected = report("0.8", "0.8", "0.8");
+    EXPECT_EQ(run.out, expected + expected + "status 1\n");
+    EXPECT_NE(run.err.find(": corrupt or truncated gzip data\n"), std::string::npos) << run.err;
+}
+
 TEST(CommandLine, UsageHelpAndVersion) {
     for (const std::vector<std::string>& argv :
          {std::vector<std::string>{kTool}, {kTool, fixture("reference.txt")}}) {
