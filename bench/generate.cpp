@@ -147,15 +147,33 @@ void shuffleAll(Clustering& clusters, Rng& rng) {
     rng.shuffle(clusters);
 }
 
-// The evaluated clustering: drop ~1% of reads, move ~2% to another cluster, split ~10% of the
-// clusters in two, merge ~5% into another cluster, add ~1% reads the reference lacks (indices
+// Picks a cluster with probability proportional to its size, as a read picked at random would.
+class SizeWeightedPick {
+  public:
+    explicit SizeWeightedPick(const Clustering& clusters) {
+        std::uint64_t total = 0;
+        for (const auto& cluster : clusters)
+            ends_.push_back(total += cluster.size());
+    }
+    std::size_t operator()(Rng& rng) const {
+        const std::uint64_t position = rng.below(ends_.back());
+        return std::upper_bound(ends_.begin(), ends_.end(), position) - ends_.begin();
+    }
+
+  private:
+    std::vector<std::uint64_t> ends_;
+};
+
+// The evaluated clustering: drop ~1% of reads, move ~2% to a cluster picked by size, split ~10% of
+// the clusters in two, merge ~5% into another cluster, add ~1% reads the reference lacks (indices
 // from n on), then a few duplicates and a shuffle of clusters and members.
 Clustering deriveEvaluated(const Clustering& reference, std::uint64_t n, Rng& rng) {
     Clustering clusters(reference.size());
+    const SizeWeightedPick pickReference(reference);
     for (std::size_t c = 0; c < reference.size(); ++c) {
         for (const std::uint32_t read : reference[c]) {
             if (rng.chance(0.01)) continue;
-            const std::size_t to = rng.chance(0.02) ? rng.below(reference.size()) : c;
+            const std::size_t to = rng.chance(0.02) ? pickReference(rng) : c;
             clusters[to].push_back(read);
         }
     }
@@ -176,13 +194,17 @@ Clustering deriveEvaluated(const Clustering& reference, std::uint64_t n, Rng& rn
         clusters[c].clear();
     }
     std::erase_if(clusters, [](const Cluster& cluster) { return cluster.empty(); });
+    // The added reads: new singletons numbering a tenth of the reference clusters, the rest
+    // joining existing clusters (so the cluster count stays close to the reference's).
     const std::uint64_t added = n / 100;
+    const std::uint64_t newSingletons = std::min<std::uint64_t>(added, reference.size() / 10);
+    const SizeWeightedPick pickEvaluated(clusters);
     for (std::uint64_t i = 0; i < added; ++i) {
         const auto read = static_cast<std::uint32_t>(n + i);
-        if (rng.chance(0.8)) {
-            clusters[rng.below(clusters.size())].push_back(read);
-        } else {
+        if (i < newSingletons) {
             clusters.push_back({read});
+        } else {
+            clusters[pickEvaluated(rng)].push_back(read);
         }
     }
     shuffleAll(clusters, rng);
