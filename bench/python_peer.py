@@ -42,16 +42,14 @@ def line_pieces(line):
 
 
 def parse_lines(lines, convert):
-    values, clusters = [], []
-    cluster = 0
+    """All values of the file in order, and the piece count of each cluster line."""
+    values, sizes = [], []
     for number, line in enumerate(lines, 1):
         pieces = line_pieces(line)
-        if not pieces:
-            continue
-        values.append(np.array(convert(pieces, number), dtype=np.int64))
-        clusters.append(np.full(len(pieces), cluster, dtype=np.int64))
-        cluster += 1
-    return values, clusters
+        if pieces:
+            values.extend(convert(pieces, number))
+            sizes.append(len(pieces))
+    return values, sizes
 
 
 def read_cluster_file(path):
@@ -59,23 +57,23 @@ def read_cluster_file(path):
     with open(path, "rb") as handle:
         raw = handle.read()
     lines = raw.split(b"\n")
-    values = clusters = None
+    parsed = None
     if not raw.translate(None, PLAIN_BYTES):
         try:
-            values, clusters = parse_lines(lines, lambda pieces, _: [int(p) for p in pieces])
+            parsed = parse_lines(lines, lambda pieces, _: map(int, pieces))
         except ValueError:
-            values = None
-    if values is None:
-        values, clusters = parse_lines(
-            lines, lambda pieces, number: [stoi(p, path, number) for p in pieces]
-        )
+            pass
+    if parsed is None:
+        parsed = parse_lines(lines, lambda pieces, number: [stoi(p, path, number) for p in pieces])
+    values, sizes = parsed
+    del lines, raw
     if not values:
         return np.zeros(0, np.uint32), np.zeros(0, np.int64), 0
-    values = np.concatenate(values)
-    clusters = np.concatenate(clusters)
-    if values.min() < INT32_MIN or values.max() > INT32_MAX:
+    if min(values) < INT32_MIN or max(values) > INT32_MAX:
         raise InputError(f"{path}: read identifier out of range")
-    reads = values.astype(np.int32).view(np.uint32)
+    reads = np.array(values, dtype=np.int64).astype(np.int32).view(np.uint32)
+    del values
+    clusters = np.repeat(np.arange(len(sizes), dtype=np.int64), sizes)
     # np.unique gives the index of each read's first occurrence.
     distinct, first = np.unique(reads, return_index=True)
     return distinct, clusters[first], len(reads)
