@@ -1,9 +1,10 @@
 """Turns the raw timings of run.sh into a Markdown table.
 
-    report.py RAW_TSV DATA_DIR
+    report.py RAW_TSV DATA_DIR [CHECK_DIR]
 
 RAW_TSV has one line per run: set, command, run, wall seconds, %e of /usr/bin/time, peak RSS
 in KiB, exit status. Lines starting with '#' are notes and are printed under the table.
+CHECK_DIR holds the reports that all implementations agreed on, NAME.clusterscore and so on.
 """
 import os
 import statistics
@@ -70,6 +71,22 @@ def main():
           "around `/usr/bin/time -f '%e %M'`, peak RSS from its %M.")
     for note in notes:
         print(f"- {note}")
+    if len(sys.argv) > 3:
+        print_reports(sys.argv[3], order)
+
+
+def print_reports(check_dir, order):
+    print()
+    print("| data set | Sensitivity | Precision | F-measure |")
+    print("|---|---:|---:|---:|")
+    for name in order:
+        for who in COMMANDS[:3]:
+            path = os.path.join(check_dir, f"{name}.{who}")
+            if os.path.exists(path):
+                with open(path) as handle:
+                    values = [line.split()[-1] for line in handle if line.strip()]
+                print(f"| {name} | " + " | ".join(values) + " |")
+                break
 
 
 if __name__ == "__main__":

@@ -263,6 +263,6 @@ rm -f "$OUT/time.tmp" "$OUT/stderr.tmp"
     echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores${CPUS:+ (pinned to $CPUS)}," \
         "clusterscore: $TOOL"
     echo
-    $PY "$BENCH/report.py" "$RAW" "$DATA"
+    $PY "$BENCH/report.py" "$RAW" "$DATA" "$OUT/check"
 } >"$OUT/results.md"
 cat "$OUT/results.md"
