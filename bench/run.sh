@@ -92,37 +92,43 @@ if [[ -n $TOOL && ! -x $TOOL ]]; then die "clusterscore binary $TOOL is not exec
 agree() {
     local name=$1 ref=$2 eval=$3 expected=${4:-} dir=$OUT/check
     mkdir -p "$dir"
-    local -a names=() status=()
+    local -a names=() statuses=()
     run_one() {
         local who=$1; shift
         names+=("$who")
-        if "$@" >"$dir/$name.$who" 2>"$dir/$name.$who.err"; then status+=(0); else status+=(1); fi
+        local status=0
+        "$@" >"$dir/$name.$who" 2>"$dir/$name.$who.err" || status=1
+        statuses+=("$status")
     }
     [[ -n $TOOL ]] && run_one clusterscore "$TOOL" "$ref" "$eval"
     [[ -n $TOOL ]] && run_one clusterscore-pipe "$TOOL" <(cat "$ref") <(cat "$eval")
-    [[ ${SKIP_YARDSTICK:-0} -eq 0 ]] && run_one straightforward "$TOOLS/straightforward" "$ref" "$eval"
-    [[ $USE_PYTHON -eq 1 && ${SKIP_PEER:-0} -eq 0 ]] && run_one python-peer $PY "$BENCH/python_peer.py" "$ref" "$eval"
+    [[ ${SKIP_YARDSTICK:-0} -eq 0 ]] &&
+        run_one straightforward "$TOOLS/straightforward" "$ref" "$eval"
+    [[ $USE_PYTHON -eq 1 && ${SKIP_PEER:-0} -eq 0 ]] &&
+        run_one python-peer $PY "$BENCH/python_peer.py" "$ref" "$eval"
     local i first=${names[0]}
     for i in "${!names[@]}"; do
-        if [[ ${status[i]} != "${status[0]}" ]]; then
-            die "$name: ${names[i]} exit status ${status[i]}, $first ${status[0]}"
+        if [[ ${statuses[i]} != "${statuses[0]}" ]]; then
+            die "$name: ${names[i]} exit status ${statuses[i]}, $first ${statuses[0]}"
         fi
-        if [[ ${status[0]} -eq 0 ]] && ! cmp -s "$dir/$name.$first" "$dir/$name.${names[i]}"; then
+        if [[ ${statuses[0]} -eq 0 ]] && ! cmp -s "$dir/$name.$first" "$dir/$name.${names[i]}"; then
             diff "$dir/$name.$first" "$dir/$name.${names[i]}" >&2 || true
             die "$name: reports of $first and ${names[i]} differ"
         fi
     done
     if [[ -n $expected && "$(cat "$dir/$name.$first")" != "$expected" ]]; then
-        die "$name: expected $(echo "$expected" | tr '\n' ' '), got $(tr '\n' ' ' <"$dir/$name.$first")"
+        die "$name: expected $(echo "$expected" | tr '\n' ' ')," \
+            "got $(tr '\n' ' ' <"$dir/$name.$first")"
     fi
     local outcome=report
-    [[ ${status[0]} -ne 0 ]] && outcome="error"
+    [[ ${statuses[0]} -ne 0 ]] && outcome="error"
     echo "agree: $name (${names[*]}): same $outcome"
 }
 
 self_check() {
     local dir=$OUT/self-check
     mkdir -p "$dir"
+    # shellcheck disable=SC2059  # the cases are written as printf formats: \n, \r, \t
     pair() { printf -- "$2" >"$dir/$1.ref"; printf -- "$3" >"$dir/$1.eval"; }
     report() { printf 'Sensitivity %s\nPrecision %s\nF-measure %s' "$1" "$2" "$3"; }
     pair split '1 2 3\n4 5\n' '1 2\n3 4 5\n'
@@ -160,7 +166,7 @@ self_check() {
             # many-small stays tiny: the yardstick's dense rows grow with clusters squared
             for n in 1000 $([[ $mode == realistic ]] && echo 30000 || echo 5000); do
                 name=$mode-$ids-$n
-                "$TOOLS/generate" --reads $n --mode $mode --ids $ids --seed $SEED \
+                "$TOOLS/generate" --reads "$n" --mode $mode --ids $ids --seed $SEED \
                     --ref "$dir/$name.ref" --eval "$dir/$name.eval"
                 agree "$name" "$dir/$name.ref" "$dir/$name.eval"
             done
@@ -205,6 +211,7 @@ ensure_data() {  # regenerates when the generator or its arguments changed
     echo "$stamp" >"$DATA/$name.stamp"
 }
 
+skip_note() { note "$*"; echo "# $*" >>"$RAW"; }
 meta_value() { awk -v k="$2" '$1 == k { print $2 }' "$DATA/$1.meta"; }
 
 # --- timing ----------------------------------------------------------------------------------
@@ -234,14 +241,15 @@ for name in "${SET_LIST[@]}"; do
     dense=$((8 * $(meta_value "$name" ref_clusters) * $(meta_value "$name" eval_clusters)))
     if [[ $dense -gt $DENSE_LIMIT ]]; then
         SKIP_YARDSTICK=1
-        echo "# $name: straightforward skipped, its dense rows would take up to $((dense >> 30)) GiB" >>"$RAW"
+        skip_note "$name: straightforward skipped, its dense rows would take" \
+            "up to $((dense >> 30)) GiB"
     fi
     if [[ $SKIP_SLOW -eq 1 && $(meta_value "$name" reads) -gt 20000000 ]]; then
         SKIP_YARDSTICK=1
         SKIP_PEER=1
-        echo "# $name: straightforward and python-peer skipped (--skip-slow)" >>"$RAW"
+        skip_note "$name: straightforward and python-peer skipped (--skip-slow)"
     fi
-    [[ $USE_PYTHON -eq 0 ]] && echo "# $name: python-peer skipped (no numpy/scipy/scikit-learn)" >>"$RAW"
+    [[ $USE_PYTHON -eq 0 ]] && skip_note "$name: python-peer skipped (no numpy/scipy/scikit-learn)"
     agree "$name" "$ref" "$eval"
     cat "$ref" "$eval" >/dev/null  # warm the page cache
     for run in $(seq 1 "$RUNS"); do
