@@ -68,7 +68,7 @@ class Rng {
 
 // Reference cluster sizes of the realistic mode: five big clusters of 1-5% of the reads each,
 // a body of Zipf-like sizes (each below about 1% of the reads) and as many singletons as body
-// clusters. The cluster count grows slowly with N (about 2,000 at 1M, 4,000 at 10M, 5,400 at
+// clusters. The cluster count grows slowly with N (about 2,500 at 1M, 5,000 at 10M, 8,100 at
 // 50M) so that the dense tables of the straightforward yardstick stay small.
 std::vector<std::uint64_t> realisticSizes(std::uint64_t n, Rng& rng) {
     std::vector<std::uint64_t> sizes;
