@@ -88,6 +88,7 @@ void ReadBuckets::thin(std::size_t bucket) {
     std::vector<std::uint64_t> kept(sizeOf(bucket));
     const std::size_t count = sortAndThin(bucket, kept.data());
     const std::size_t chunksNeeded = (count + kChunkEntries - 1) / kChunkEntries;
+    chunkCount_ -= state.chunks.size() - chunksNeeded;
     state.chunks.resize(chunksNeeded);
     for (std::size_t c = 0; c < chunksNeeded; ++c) {
         const std::size_t take = std::min(count - c * kChunkEntries, kChunkEntries);
@@ -100,12 +101,24 @@ void ReadBuckets::thin(std::size_t bucket) {
     state.thinAt = std::max(kFirstThinning, 2 * count);
 }
 
+void ReadBuckets::thinAll() {
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+        if (!buckets_[b].chunks.empty()) thin(b);
+    }
+    thinAllAt_ = std::max(kFirstGlobalThinning / kChunkEntries, 4 * chunkCount_);
+}
+
 void ReadBuckets::newChunk(std::size_t bucket) {
     Bucket& state = buckets_[bucket];
     if (sizeOf(bucket) >= state.thinAt) {
         thin(bucket);
         if (tail_[bucket] != limit_[bucket]) return;
     }
+    if (chunkCount_ >= thinAllAt_) {
+        thinAll();
+        if (tail_[bucket] != limit_[bucket]) return;
+    }
+    ++chunkCount_;
     state.chunks.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(kChunkEntries));
     tail_[bucket] = state.chunks.back().get();
     limit_[bucket] = tail_[bucket] + kChunkEntries;
@@ -120,6 +133,7 @@ ReadClusterMap ReadBuckets::finish() {
     for (std::size_t b = 0; b < kBuckets; ++b) {
         if (buckets_[b].chunks.empty()) continue;
         map.size += sortAndThin(b, map.entries.get() + map.size);
+        chunkCount_ -= buckets_[b].chunks.size();
         buckets_[b].chunks.clear();
         buckets_[b].chunks.shrink_to_fit();
         tail_[b] = limit_[b] = nullptr;

@@ -5,8 +5,10 @@
 // nothing is ever copied to grow. `finish` sorts each bucket in cache by the remaining bits with
 // a stable radix sort and keeps the first entry of each identifier, which is its first
 // occurrence; the buckets, laid end to end, form the map's one sorted array. A bucket that grows
-// large is sorted and thinned the same way on the fly, so repeated identifiers cost memory only
-// until the next thinning: memory follows the distinct reads, not the tokens.
+// large is sorted and thinned the same way on the fly, and so are all buckets together once they
+// hold four times the entries left by the last such round (and at least kFirstGlobalThinning,
+// 64 MiB), so repeated identifiers cost memory only until the next thinning even when they are
+// spread over every bucket: memory follows the distinct reads, not the tokens.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +26,7 @@ struct ReadBuckets {
     static constexpr int kBucketShift = 32 - kBucketBits;
     static constexpr std::size_t kChunkEntries = 1024;
     static constexpr std::size_t kFirstThinning = std::size_t{1} << 16;  // entries in a bucket
+    static constexpr std::size_t kFirstGlobalThinning = std::size_t{1} << 23;  // in all buckets
 
     ReadBuckets();
 
@@ -48,12 +51,15 @@ private:
     // many it wrote (at most the bucket's size).
     std::size_t sortAndThin(std::size_t bucket, std::uint64_t* out);
     void thin(std::size_t bucket);
+    void thinAll();
 
     std::vector<std::uint64_t*> tail_;
     std::vector<std::uint64_t*> limit_;
     std::vector<Bucket> buckets_;
     std::vector<std::uint64_t> scratch_;
     std::vector<std::uint64_t> spare_;
+    std::size_t chunkCount_ = 0;  // chunks held by all buckets
+    std::size_t thinAllAt_ = kFirstGlobalThinning / kChunkEntries;
 };
 
 }  // namespace clusterscore
