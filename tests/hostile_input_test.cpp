@@ -4,8 +4,8 @@
 // 1 and nothing on standard output. Big inputs are generated while the tool reads them (a writer
 // process feeds its standard input, given as /dev/stdin), so nothing big is ever stored; the
 // tool's peak memory comes from wait4(). Under the sanitizer build (CLUSTERSCORE_SANITIZED) the
-// big inputs are skipped: the instrumented tool needs minutes for them and its memory is no
-// measure of the tool's own.
+// big inputs still run, but their memory is not checked: the sanitizers' shadow memory and their
+// quarantine of freed blocks are no measure of the tool's own.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -39,6 +39,13 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
+
+// The tool's peak memory stays below `kilobytes` (not checked under the sanitizers).
+void expectPeakBelow(long peakKilobytes, long kilobytes) {
+    if (!kSanitized) {
+        EXPECT_LT(peakKilobytes, kilobytes);
+    }
+}
 
 std::string report(const char* sensitivity, const char* precision, const char* fMeasure) {
     return std::string("Sensitivity ") + sensitivity + "\nPrecision " + precision + "\nF-measure " +
@@ -270,7 +277,6 @@ constexpr long kMiB = 1024;  // ru_maxrss counts kilobytes
 // room for four times that, the 64 MiB the reader may spend on repeats before thinning them, and
 // the program itself.
 TEST_F(HostileInput, OneLineOfFiftyMillionTokens) {
-    if (kSanitized) GTEST_SKIP() << "too slow under the sanitizers";
     constexpr std::size_t kDistinct = 1000000;
     constexpr std::size_t kRounds = 50;
     std::string block;
@@ -285,13 +291,12 @@ TEST_F(HostileInput, OneLineOfFiftyMillionTokens) {
     // The one reference cluster shares 500 reads with each cluster; 999000 of its reads are
     // missing from the 1000 tokens of CLUSTERS.
     expectReport(run, reportFor(500, 1000, kDistinct - 1000, 1000));
-    EXPECT_LT(run.peakKilobytes, 64 * kMiB + 4 * 8 * kDistinct / 1024 + 32 * kMiB);
+    expectPeakBelow(run.peakKilobytes, 64 * kMiB + 4 * 8 * kDistinct / 1024 + 32 * kMiB);
 }
 
 // The same identifier 50 million times: the tool keeps one entry for it, so memory stays at
 // the size of the program and its buffers.
 TEST_F(HostileInput, OneIdentifierFiftyMillionTimes) {
-    if (kSanitized) GTEST_SKIP() << "too slow under the sanitizers";
     std::string block;
     for (int i = 0; i < 500000; ++i)
         block += "7 ";
@@ -299,13 +304,12 @@ TEST_F(HostileInput, OneIdentifierFiftyMillionTimes) {
                                 inputFrom(repeated("", block, 100, "\n")));
     expectReport(run, reportFor(1, 1, 0, 50000000));
     EXPECT_EQ(run.out, report("2e-08", "2e-08", "2e-08"));
-    EXPECT_LT(run.peakKilobytes, 24 * kMiB);
+    expectPeakBelow(run.peakKilobytes, 24 * kMiB);
 }
 
 // Tokens of 100 MB: the bad ones fail as soon as enough is known and the good ones are read in
 // constant memory.
 TEST_F(HostileInput, HundredMegabyteTokens) {
-    if (kSanitized) GTEST_SKIP() << "too slow under the sanitizers";
     const std::string block(1 << 20, '\0');
     const auto fill = [&](char c) { return std::string(block.size(), c); };
     const std::string reference = file("reference.txt", "5\n");
@@ -342,7 +346,7 @@ TEST_F(HostileInput, HundredMegabyteTokens) {
         } else {
             expectFailure(run, c.message);
         }
-        EXPECT_LT(run.peakKilobytes, 16 * kMiB);
+        expectPeakBelow(run.peakKilobytes, 16 * kMiB);
     }
 }
 
