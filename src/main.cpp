@@ -33,8 +33,22 @@ constexpr char kDescription[] =
     "  F-measure    the harmonic mean of the two\n"
     "Exit status: 0 after the report, 1 on an input or output error, 2 on a usage error.\n";
 
+// Messages hold paths as the user gave them; a file name may hold any byte but '/' and NUL, so
+// everything but printable ASCII is written as \xHH, lest a name drive the terminal.
 void printError(const std::string& message) {
-    std::fprintf(stderr, "clusterscore: %s\n", message.c_str());
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string printable;
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            printable += c;
+        } else {
+            printable += "\\x";
+            printable += kHex[byte >> 4];
+            printable += kHex[byte & 0xf];
+        }
+    }
+    std::fprintf(stderr, "clusterscore: %s\n", printable.c_str());
 }
 
 // Writes the whole report and makes sure it reached its destination.
