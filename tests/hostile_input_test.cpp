@@ -481,10 +481,30 @@ TEST_F(HostileInput, IdentifiersAtTheLimits) {
 // ---------------------------------------------------------------------------------------------
 // Odd files and failing input
 
-TEST_F(HostileInput, DirectoryInEitherPlace) {
+TEST_F(HostileInput, DirectoriesAndDevices) {
     const std::string reference = file("reference.txt", "1 2\n");
     expectFailure(runTool({dir_, reference}), dir_ + ": Is a directory");
     expectFailure(runTool({reference, dir_}), dir_ + ": Is a directory");
+    // An endless stream of NUL bytes is one bad token, known bad after its first bytes.
+    std::string nuls;
+    for (int i = 0; i < 48; ++i)
+        nuls += "\\x00";
+    expectFailure(runTool({"/dev/zero", reference}), "/dev/zero:1: invalid read identifier \"" +
+                                                         nuls + "\"...: it has no decimal digits");
+    expectReport(runTool({reference, "/dev/null"}), report("0", "-nan", "-nan"));
+}
+
+// A file name may hold any byte but '/' and NUL; the message shows the odd ones escaped.
+TEST_F(HostileInput, FileNamesWithControlBytesAreEscaped) {
+    const std::string name = "b\x1b[2Jad\nname\x07\xc3\xa9.txt";
+    const std::string escaped = dir_ + "/b\\x1b[2Jad\\x0aname\\x07\\xc3\\xa9.txt";
+    const std::string reference = file("reference.txt", "1 2\n");
+    const std::string odd = file(name, "1\nx\n");
+    expectFailure(runTool({odd, reference}),
+                  escaped + ":2: invalid read identifier \"x\": it has no decimal digits");
+    expectFailure(
+        runTool({reference, dir_ + "/missing\x1b" + name}),
+        dir_ + "/missing\\x1b" + escaped.substr(dir_.size() + 1) + ": No such file or directory");
 }
 
 // The writer of a FIFO stops in the middle of a line: that is the end of the file.
