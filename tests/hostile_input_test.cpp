@@ -86,7 +86,7 @@ bool writeAll(int fd, const std::string& text) {
     return writeAll(fd, text.data(), text.size());
 }
 
-enum class Output { collect, closedPipe, oneLineThenClose };
+enum class Output { collect, closedPipe, oneLineThenClose, closed };
 
 struct RunOptions {
     // Writes the tool's standard input from a process of its own; it may stop at a failed write.
@@ -137,6 +137,7 @@ ToolRun runTool(const std::vector<std::string>& arguments, const RunOptions& opt
     if (tool == 0) {
         if (in[0] >= 0) ::dup2(in[0], 0);
         ::dup2(out[1], 1);
+        if (options.output == Output::closed) ::close(1);
         if (!options.stdoutPath.empty()) {
             const int fd = ::open(options.stdoutPath.c_str(), O_WRONLY);
             if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(126);
@@ -568,6 +569,10 @@ TEST_F(HostileInput, OutputThatFailsOrClosesEarly) {
                               return options;
                           }()),
                   "cannot write the report: No space left on device");
+    // No standard output at all: the first input file takes its descriptor, and writing the
+    // report to a file open for reading fails.
+    expectFailure(runTool({reference, clusters}, outputTo(Output::closed)),
+                  "cannot write the report: Bad file descriptor");
     // A reader that is gone before the report: the tool dies of SIGPIPE, as a shell pipeline
     // expects; with SIGPIPE ignored it says so and exits 1. Either way it does not exit 0.
     {
