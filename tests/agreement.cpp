@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "cluster_file.hpp"
 #include "comparison.hpp"
@@ -117,8 +118,40 @@ std::string pack(const PackedInput& input) {
     return bytes + input.first + std::string(kSeparator) + input.second;
 }
 
+namespace {
+
+std::string checkTokens(const std::string& text) {
+    const std::vector<std::string> lines = reference::cut(text, '\n');
+    if (split(text, '\n') != std::vector<std::string_view>(lines.begin(), lines.end())) {
+        return "split differs on " + quoteForMessage(text);
+    }
+    for (const std::string& line : lines) {
+        const std::vector<std::string> tokens = reference::cut(line, ' ');
+        if (split(line, ' ') != std::vector<std::string_view>(tokens.begin(), tokens.end())) {
+            return "split differs on " + quoteForMessage(line);
+        }
+        for (const std::string& token : tokens) {
+            std::uint32_t read = 0;
+            const reference::Failure expected = reference::convert(token, read);
+            const TokenValue value = convertToken(token);
+            const bool same = expected == reference::Failure::none
+                                  ? value.status == TokenStatus::ok && value.read == read
+                                  : value.status == (expected == reference::Failure::noDigits
+                                                         ? TokenStatus::noDigits
+                                                         : TokenStatus::outOfRange);
+            if (!same) return "convertToken differs on " + quoteForMessage(token);
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
 std::string checkPackedInput(std::string_view bytes) {
     const PackedInput input = unpack(bytes);
+    if (std::string difference = checkTokens(input.first); !difference.empty()) {
+        return difference;
+    }
     const std::uint32_t mask = (std::uint32_t{1} << (input.pieceBits % 10)) - 1;
     std::uint32_t state = (std::uint32_t{input.pieceBits} << 8 | input.seed) * 2654435761u + 1;
     const auto pieceSizes = [&]() -> std::size_t {

@@ -12,7 +12,8 @@
 //   byte 1      seeds the pseudo-random piece sizes together with byte 0
 //   the rest    the first file, kSeparator, the second file; without a separator both files
 //               are the rest.
-// It returns an empty string when the tool and the reference agree, else what differed.
+// The tool's `split` and `convertToken` are checked on the lines and tokens of the first file
+// too. It returns an empty string when the tool and the reference agree, else what differed.
 #pragma once
 
 #include <cstddef>

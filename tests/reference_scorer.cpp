@@ -11,9 +11,6 @@
 
 namespace clusterscore::reference {
 
-namespace {
-
-// Cuts at every delimiter; a trailing delimiter adds no piece, an empty text gives none.
 std::vector<std::string> cut(const std::string& text, char delimiter) {
     std::vector<std::string> pieces;
     std::string current;
@@ -39,6 +36,8 @@ Failure convert(const std::string& token, std::uint32_t& read) {
     read = static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
     return Failure::none;
 }
+
+namespace {
 
 struct FileContents {
     std::map<std::uint32_t, std::uint32_t> clusterOf;  // read -> cluster of first occurrence

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace clusterscore::reference {
 
@@ -24,6 +25,13 @@ struct Outcome {
 };
 
 Outcome scoreTexts(const std::string& first, const std::string& second);
+
+// The pieces of `text` between delimiters: a trailing delimiter adds no piece, an empty text
+// gives none.
+std::vector<std::string> cut(const std::string& text, char delimiter);
+
+// Converts one token with `std::strtol`; sets `read` when the result is `Failure::none`.
+Failure convert(const std::string& token, std::uint32_t& read);
 
 // One line for a test or fuzzer message, bytes escaped.
 std::string describe(const Outcome& outcome);
