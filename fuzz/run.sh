@@ -26,7 +26,7 @@ fi
 build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCLUSTERSCORE_FUZZ=ON -DCLUSTERSCORE_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_scores --parallel "$workers"
+cmake --build "$build" --target fuzz_scores --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 work=fuzz/corpus-work
 mkdir -p "$work/corpus" "$work/findings"

@@ -308,6 +308,22 @@ TEST_F(HostileInput, OneIdentifierFiftyMillionTimes) {
     expectPeakBelow(run.peakKilobytes, 24 * kMiB);
 }
 
+// Ten million lines of one read: ten million clusters, nine million nine hundred ninety-nine
+// thousand nine hundred ninety-nine of them sharing nothing. The shared-read tables keep a row
+// start per cluster (and the reader a cursor per row while filling them), 16 bytes a line; the
+// bound holds that, so that a cost growing faster with the lines shows.
+TEST_F(HostileInput, TenMillionLinesOfOneRead) {
+    constexpr std::size_t kLines = 10000000;
+    std::string block;
+    for (int i = 0; i < 500000; ++i)
+        block += "1\n";
+    const ToolRun run = runTool({file("reference.txt", "1\n"), "/dev/stdin"},
+                                inputFrom(repeated("", block, kLines / 500000, "")));
+    expectReport(run, reportFor(1, 1, 0, kLines));
+    EXPECT_EQ(run.out, report("1e-07", "1e-07", "1e-07"));
+    expectPeakBelow(run.peakKilobytes, 16 * kLines / 1024 + 32 * kMiB);
+}
+
 // Tokens of 100 MB: the bad ones fail as soon as enough is known and the good ones are read in
 // constant memory.
 TEST_F(HostileInput, HundredMegabyteTokens) {
