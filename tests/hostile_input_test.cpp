@@ -91,7 +91,7 @@ enum class Output { collect, closedPipe, oneLineThenClose, closed };
 struct RunOptions {
     // Writes the tool's standard input from a process of its own; it may stop at a failed write.
     std::function<void(int fd)> writeInput;
-    std::vector<std::string> environment;  // added to this process's
+    std::vector<std::string> environment;  // "NAME=value", added to this process's
     Output output = Output::collect;
     bool ignoreSigpipe = false;
     std::string stdoutPath;  // standard output goes to this file instead, when given
@@ -152,12 +152,13 @@ ToolRun runTool(const std::vector<std::string>& arguments, const RunOptions& opt
             argv.push_back(const_cast<char*>(argument.c_str()));
         }
         argv.push_back(nullptr);
+        // The added variables come first, so that they win over inherited ones.
         std::vector<char*> envp;
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            envp.push_back(*variable);
-        }
         for (const std::string& variable : options.environment) {
             envp.push_back(const_cast<char*>(variable.c_str()));
+        }
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            envp.push_back(*variable);
         }
         envp.push_back(nullptr);
         ::execve(argv[0], argv.data(), envp.data());
