@@ -214,38 +214,60 @@ TokenValue convertToken(std::string_view token) {
     return scanner.result();
 }
 
-std::string quoteForMessage(std::string_view bytes, bool truncated) {
+namespace {
+
+constexpr bool isPrintable(unsigned char byte) {
+    return byte >= 0x20 && byte < 0x7f;
+}
+
+void appendHexEscape(std::string& text, unsigned char byte) {
     static constexpr char kHex[] = "0123456789abcdef";
+    text += "\\x";
+    text += kHex[byte >> 4];
+    text += kHex[byte & 0xf];
+}
+
+}  // namespace
+
+std::string quoteForMessage(std::string_view bytes, bool truncated) {
     std::string quoted = "\"";
     for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
         switch (c) {
             case '"':
                 quoted += "\\\"";
-                continue;
+                break;
             case '\\':
                 quoted += "\\\\";
-                continue;
+                break;
             case '\t':
                 quoted += "\\t";
-                continue;
+                break;
             case '\r':
                 quoted += "\\r";
-                continue;
-            default:
                 break;
-        }
-        if (byte >= 0x20 && byte < 0x7f) {
-            quoted += c;
-        } else {
-            quoted += "\\x";
-            quoted += kHex[byte >> 4];
-            quoted += kHex[byte & 0xf];
+            default:
+                if (isPrintable(static_cast<unsigned char>(c))) {
+                    quoted += c;
+                } else {
+                    appendHexEscape(quoted, static_cast<unsigned char>(c));
+                }
         }
     }
     quoted += '"';
     if (truncated) quoted += "...";
     return quoted;
+}
+
+std::string printableText(std::string_view text) {
+    std::string printable;
+    for (const char c : text) {
+        if (isPrintable(static_cast<unsigned char>(c))) {
+            printable += c;
+        } else {
+            appendHexEscape(printable, static_cast<unsigned char>(c));
+        }
+    }
+    return printable;
 }
 
 // ---------------------------------------------------------------------------------------------

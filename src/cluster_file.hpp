@@ -122,4 +122,8 @@ void parsing(const ByteReader& read, std::string_view name, ReadClusterMap& map,
 // texts cut with "..." so that a hostile file cannot flood or drive the terminal.
 std::string quoteForMessage(std::string_view bytes, bool truncated = false);
 
+// `text` with every byte that is not printable ASCII written as \xHH, for messages that hold
+// names as the user gave them (a file name may hold any byte but '/' and NUL).
+std::string printableText(std::string_view text);
+
 }  // namespace clusterscore

@@ -33,8 +33,9 @@ constexpr char kDescription[] =
     "  F-measure    the harmonic mean of the two\n"
     "Exit status: 0 after the report, 1 on an input or output error, 2 on a usage error.\n";
 
+// Messages hold paths as the user gave them: nothing in them may drive the terminal.
 void printError(const std::string& message) {
-    std::fprintf(stderr, "clusterscore: %s\n", message.c_str());
+    std::fprintf(stderr, "clusterscore: %s\n", clusterscore::printableText(message).c_str());
 }
 
 // Writes the whole report and makes sure it reached its destination.

@@ -57,7 +57,16 @@ void visitEntries(const std::vector<ReadBuckets::Chunk>& chunks, std::size_t fro
 
 }  // namespace
 
-ReadBuckets::ReadBuckets() : staging_(kBuckets), staged_(kBuckets, 0), buckets_(kBuckets) {}
+ReadBuckets::ReadBuckets(std::size_t firstThinning, std::size_t firstThinningOfAll)
+    : staging_(kBuckets),
+      staged_(kBuckets, 0),
+      buckets_(kBuckets),
+      firstThinning_(firstThinning),
+      firstThinningOfAll_(firstThinningOfAll),
+      thinAllAt_(firstThinningOfAll) {
+    for (Bucket& bucket : buckets_)
+        bucket.thinAt = firstThinning;
+}
 
 std::size_t ReadBuckets::sizeOf(std::size_t bucket) const {
     const Bucket& state = buckets_[bucket];
@@ -90,10 +99,19 @@ void ReadBuckets::newChunk(std::size_t bucket) {
             if (state.tail != state.limit) return;
         }
         if (held_ >= thinAllAt_) {
-            for (std::size_t b = 0; b < kBuckets; ++b) {
-                if (!buckets_[b].chunks.empty()) sortAndThin(b);
+            // The buckets split the identifiers at random, so this one tells how much thinning
+            // them all would gain: only when at least half its new entries were repeats.
+            const std::size_t fresh = sizeOf(bucket) - state.settled;
+            const std::size_t before = sizeOf(bucket);
+            sortAndThin(bucket);
+            if (2 * (before - sizeOf(bucket)) >= fresh) {
+                for (std::size_t b = 0; b < kBuckets; ++b) {
+                    if (b != bucket && !buckets_[b].chunks.empty()) sortAndThin(b);
+                }
+                thinAllAt_ = std::max(firstThinningOfAll_, 4 * held_);
+            } else {
+                thinAllAt_ = 2 * held_;
             }
-            thinAllAt_ = std::max(kFirstThinningOfAll, 4 * held_);
             if (state.tail != state.limit) return;
         }
         state.inFullChunks += state.chunks.back().capacity;
@@ -205,7 +223,7 @@ void ReadBuckets::sortAndThin(std::size_t bucket) {
     }
     state.chunks.resize(used);
     state.settled = kept;
-    state.thinAt = std::max(kFirstThinning, 2 * kept);
+    state.thinAt = std::max(firstThinning_, 2 * kept);
     held_ -= n - kept;
 }
 

@@ -8,11 +8,12 @@
 // small file stays small. `finish` sorts each bucket by the remaining bits of the mix with a
 // stable radix sort, keeps the first entry of each identifier (its first occurrence) and writes
 // the result back over the bucket's own chunks, which become the map's spans. A bucket that
-// grows large is sorted and thinned the same way on the fly, and so are all buckets together
-// once they hold four times the entries left by the last such round (and at least 2^24), so
-// repeated identifiers cost memory only until the next thinning even when they are spread over
-// every bucket: memory follows the distinct reads, not the tokens. A thinning sorts only what
-// came since the last one, so thinning often costs little more than sorting once.
+// grows large is sorted and thinned the same way on the fly. Once all buckets together hold
+// four times the entries left by the last round (and at least 2^22), one bucket is thinned as a
+// sample, and all the others too when at least half of its new entries were repeats; so
+// repeated identifiers cost memory only until the next round even when they are spread over
+// every bucket, and memory follows the distinct reads, not the tokens. A thinning sorts only
+// what came since the last one and merges it with what that one kept.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +31,12 @@ class ReadBuckets {
     static constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
     static constexpr int kBucketShift = 32 - kBucketBits;
 
-    ReadBuckets();
+    // Entries in one bucket, and in all of them, at which thinning first happens.
+    static constexpr std::size_t kFirstThinning = std::size_t{1} << 18;
+    static constexpr std::size_t kFirstThinningOfAll = std::size_t{1} << 22;
+
+    explicit ReadBuckets(std::size_t firstThinning = kFirstThinning,
+                         std::size_t firstThinningOfAll = kFirstThinningOfAll);
 
     void add(std::uint32_t mixed, std::uint32_t cluster) {
         const std::size_t bucket = mixed >> kBucketShift;
@@ -51,9 +57,7 @@ class ReadBuckets {
     static constexpr std::size_t kStagedEntries = 8;  // one cache line
     static constexpr int kChunkClasses = 6;           // chunks of 32, 64, ..., 1024 entries
     static constexpr std::size_t kSmallestChunk = 32;
-    static constexpr std::size_t kSlabEntries = std::size_t{1} << 18;         // 2 MiB
-    static constexpr std::size_t kFirstThinning = std::size_t{1} << 18;       // in one bucket
-    static constexpr std::size_t kFirstThinningOfAll = std::size_t{1} << 24;  // in all of them
+    static constexpr std::size_t kSlabEntries = std::size_t{1} << 18;  // 2 MiB
 
     struct alignas(64) Staging {
         std::uint64_t entries[kStagedEntries];
@@ -64,7 +68,7 @@ class ReadBuckets {
         std::uint64_t* limit = nullptr;  // end of the last chunk
         std::size_t inFullChunks = 0;    // entries in all chunks but the last
         std::size_t settled = 0;         // leading entries sorted, one per identifier
-        std::size_t thinAt = kFirstThinning;
+        std::size_t thinAt = 0;
     };
 
     static std::size_t chunkSize(int sizeClass) { return kSmallestChunk << sizeClass; }
@@ -83,7 +87,9 @@ class ReadBuckets {
     std::vector<LargeArray<std::uint64_t>> slabs_;
     std::size_t slabUsed_ = kSlabEntries;
     std::size_t held_ = 0;  // entries in all buckets' chunks
-    std::size_t thinAllAt_ = kFirstThinningOfAll;
+    std::size_t firstThinning_;
+    std::size_t firstThinningOfAll_;
+    std::size_t thinAllAt_;
     std::vector<std::uint64_t*> freeChunks_[kChunkClasses];
     std::vector<std::uint64_t> sorted_;
     std::vector<std::uint64_t> scratch_;
