@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "memory_source.hpp"
 #include "reads_file.hpp"
+#include "text_input.hpp"
 
 namespace clusterscore {
 namespace {
@@ -29,7 +29,7 @@ std::vector<std::string> clustersOf(const Clustering& clustering) {
 
 Clustering build(ReadNames& names, bool fixed, InputFormat format, const std::string& text) {
     ClusteringBuilder builder(names, fixed, format, "in.txt", "reads.fa");
-    parseClusterInput(format, memorySource(text), "in.txt",
+    parseClusterInput(format, test_support::textReader(text), "in.txt",
                       [&](const Membership& m) { builder.add(m); });
     return builder.finish();
 }
@@ -70,8 +70,8 @@ TEST(Clustering, UcSingletonsAndRepeats) {
 
 TEST(Clustering, WithAReadsFileIdentifiersAreFilePositions) {
     ReadNames names;
-    readReadNames(memorySource(">r0\nA\n>r1\nA\n>r2\nA\n>abcdefghijklmnopqrs\nA\n"), "reads.fa",
-                  names);
+    readReadNames(test_support::textReader(">r0\nA\n>r1\nA\n>r2\nA\n>abcdefghijklmnopqrs\nA\n"),
+                  "reads.fa", names);
     EXPECT_EQ(clustersOf(build(names, true, InputFormat::truth, "r2\tA\nr0\tB\nr1\tA\n")),
               (Lines{"2 1", "0"}));
     EXPECT_EQ(buildError(names, true, InputFormat::truth, "r2\tA\nr9\tB\n"),

@@ -1,4 +1,5 @@
 #include "compressed_input.hpp"
+#include "text_input.hpp"
 
 #include <gtest/gtest.h>
 #include <isa-l/igzip_lib.h>
@@ -46,18 +47,6 @@ std::string clusterText(std::size_t size) {
     }
     text.resize(size);
     return text;
-}
-
-// A source over `bytes` handing out at most `chunk` bytes per call.
-ByteReader memoryReader(std::string bytes, std::size_t chunk) {
-    auto data = std::make_shared<std::string>(std::move(bytes));
-    auto position = std::make_shared<std::size_t>(0);
-    return [data, position, chunk](char* buffer, std::size_t capacity) {
-        const std::size_t n = std::min({capacity, chunk, data->size() - *position});
-        std::memcpy(buffer, data->data() + *position, n);
-        *position += n;
-        return n;
-    };
 }
 
 // Everything the reader yields, asking for `capacity` bytes at a time.
@@ -115,7 +104,7 @@ TEST(DecompressingReader, YieldsTheContentWhateverTheChunking) {
             SCOPED_TRACE(std::string(c.name) + ", in " + std::to_string(chunking.input) + ", out " +
                          std::to_string(chunking.output));
             const ByteReader reader =
-                decompressingReader(memoryReader(c.input, chunking.input), "in.txt");
+                decompressingReader(test_support::textReader(c.input, chunking.input), "in.txt");
             EXPECT_EQ(drain(reader, chunking.output), c.expected);
         }
     }
@@ -123,7 +112,8 @@ TEST(DecompressingReader, YieldsTheContentWhateverTheChunking) {
 
 void expectCorrupt(const std::string& input, std::size_t inputChunk) {
     try {
-        const ByteReader reader = decompressingReader(memoryReader(input, inputChunk), "x/in.gz");
+        const ByteReader reader =
+            decompressingReader(test_support::textReader(input, inputChunk), "x/in.gz");
         drain(reader, 1 << 16);
         ADD_FAILURE() << "no error";
     } catch (const InputError& error) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_source.hpp"
+#include "text_input.hpp"
 
 namespace clusterscore {
 namespace {
@@ -14,8 +14,8 @@ namespace {
 std::vector<std::string> parse(InputFormat format, const std::string& text,
                                InputNotes* notes = nullptr) {
     std::vector<std::string> seen;
-    const InputNotes found =
-        parseClusterInput(format, memorySource(text, 5), "in.txt", [&](const Membership& m) {
+    const InputNotes found = parseClusterInput(
+        format, test_support::textReader(text, 5), "in.txt", [&](const Membership& m) {
             EXPECT_EQ(m.ownCluster, m.cluster.empty());
             seen.push_back((m.ownCluster ? std::string("*") : std::string(m.cluster)) + " " +
                            std::string(m.read) + "@" + std::to_string(m.line));

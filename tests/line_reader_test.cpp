@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "memory_source.hpp"
+#include "text_input.hpp"
 
 namespace clusterscore {
 namespace {
 
 // Every line, with "~" appended when it was cut.
 std::vector<std::string> lines(const std::string& text, std::size_t chunk, std::size_t max) {
-    LineReader reader(memorySource(text, chunk), max);
+    LineReader reader(test_support::textReader(text, chunk), max);
     std::vector<std::string> out;
     while (reader.next()) {
         EXPECT_EQ(reader.number(), out.size() + 1);
@@ -47,7 +47,7 @@ TEST(LineReader, SplitsAtLineFeeds) {
 
 TEST(LineReader, LongLinesSpanBufferRefills) {
     const std::string longLine(200'000, 'y');
-    LineReader reader(memorySource("x\n" + longLine + "\r\nz"));
+    LineReader reader(test_support::textReader("x\n" + longLine + "\r\nz"));
     ASSERT_TRUE(reader.next());
     ASSERT_TRUE(reader.next());
     EXPECT_EQ(reader.line(), longLine);

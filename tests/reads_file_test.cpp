@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "memory_source.hpp"
+#include "text_input.hpp"
 
 namespace clusterscore {
 namespace {
 
 std::vector<std::string> namesOf(const std::string& text) {
     ReadNames names;
-    readReadNames(memorySource(text, 3), "reads.fq", names);
+    readReadNames(test_support::textReader(text, 3), "reads.fq", names);
     std::vector<std::string> out;
     for (std::uint64_t i = 0; i < names.size(); ++i) {
         out.emplace_back(names.name(static_cast<std::uint32_t>(i)));

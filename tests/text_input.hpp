@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,13 +11,15 @@
 
 namespace clusterscore::test_support {
 
-// A byte source over `text` that hands out at most `step` bytes per call.
-inline ByteReader textReader(std::string text, std::size_t step = 1 << 20) {
-    return [text = std::move(text), step, offset = std::size_t{0}](char* buffer,
-                                                                   std::size_t capacity) mutable {
-        const std::size_t take = std::min({step, capacity, text.size() - offset});
-        std::memcpy(buffer, text.data() + offset, take);
-        offset += take;
+// A byte source over `text` that hands out at most `step` bytes per call. Copies of it share
+// one position, as copies of a reader of one file would.
+inline ByteReader textReader(std::string text, std::size_t step = 1 << 16) {
+    auto data = std::make_shared<const std::string>(std::move(text));
+    auto offset = std::make_shared<std::size_t>(0);
+    return [data, offset, step](char* buffer, std::size_t capacity) {
+        const std::size_t take = std::min({step, capacity, data->size() - *offset});
+        std::memcpy(buffer, data->data() + *offset, take);
+        *offset += take;
         return take;
     };
 }
@@ -27,7 +30,7 @@ struct ParsedText {
     std::uint64_t tokenCount = 0;
 };
 
-inline ParsedText parseText(std::string_view text, std::size_t step = 1 << 20) {
+inline ParsedText parseText(std::string_view text, std::size_t step = 1 << 16) {
     ParsedText parsed;
     parsing(textReader(std::string(text), step), "test.txt", parsed.map, parsed.clusterCount,
             parsed.tokenCount);
