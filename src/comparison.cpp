@@ -68,6 +68,8 @@ std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second
     return first.size - inBoth;
 }
 
+constexpr std::uint32_t kNoPartner = UINT32_MAX;  // no cluster index reaches it
+
 // Fills `transposed` with the overlaps of `table`, row by row of the other file.
 void transpose(const SharedReadTable& table, SharedReadTable& transposed) {
     std::vector<std::uint64_t>& start = transposed.rowStart;
@@ -83,7 +85,7 @@ void transpose(const SharedReadTable& table, SharedReadTable& transposed) {
         for (auto i = table.rowStart[row]; i < table.rowStart[row + 1]; ++i) {
             const Overlap& overlap = table.overlaps[i];
             transposed.overlaps[start[overlap.otherCluster]++] =
-                Overlap{overlap.sharedReads, static_cast<std::uint32_t>(row)};
+                Overlap{static_cast<std::uint32_t>(row), overlap.moreSharedReads};
         }
     }
     for (std::size_t r = start.size() - 1; r > 0; --r)
@@ -103,21 +105,26 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
     // Most reads of a cluster usually land in one cluster of the other file: each cluster's
     // first partner is counted in a flat array, and every other shared read is kept as the
     // pair (a, b), numbered a * secondClusterCount + b, to be counted by sorting.
-    std::vector<std::uint32_t> partner(firstClusterCount);
-    std::vector<std::uint64_t> withPartner(firstClusterCount, 0);
+    struct Partner {
+        std::uint32_t cluster = kNoPartner;
+        std::uint32_t moreSharedReads = 0;  // as in Overlap
+    };
+    std::vector<Partner> partners(firstClusterCount);
+    // Reserved for the most there could be; only the part written takes memory.
     std::vector<std::uint64_t> others;
+    others.reserve(std::min(firstMap.size, secondMap.size));
     missingReads = joinMaps(firstMap, secondMap, [&](std::uint32_t a, std::uint32_t b) {
-        if (withPartner[a] == 0) {
-            partner[a] = b;
-            withPartner[a] = 1;
-        } else if (partner[a] == b) {
-            ++withPartner[a];
+        Partner& partner = partners[a];
+        if (partner.cluster == kNoPartner) {
+            partner.cluster = b;
+        } else if (partner.cluster == b) {
+            ++partner.moreSharedReads;
         } else {
             others.push_back(std::uint64_t{a} * secondClusterCount + b);
         }
     });
     {
-        std::vector<std::uint64_t> scratch(others.size());
+        LargeArray<std::uint64_t> scratch(others.size());
         const int pairBits = std::bit_width(std::uint64_t{firstClusterCount} * secondClusterCount);
         radixSortBits(others.data(), scratch.data(), others.size(), 0, pairBits);
     }
@@ -125,21 +132,27 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
     // Row a: its partner, then one overlap per run of equal pairs among the others.
     std::vector<Overlap>& overlaps = firstTable.overlaps;
     overlaps.clear();
+    overlaps.reserve(std::size_t{firstClusterCount} + others.size());
     firstTable.rowStart.assign(std::size_t{firstClusterCount} + 1, 0);
     std::size_t i = 0;
     for (std::uint32_t a = 0; a < firstClusterCount; ++a) {
-        if (withPartner[a] != 0) overlaps.push_back(Overlap{withPartner[a], partner[a]});
+        const Partner& partner = partners[a];
+        if (partner.cluster != kNoPartner) {
+            overlaps.push_back(Overlap{partner.cluster, partner.moreSharedReads});
+        }
         const std::uint64_t rowEnd = (std::uint64_t{a} + 1) * secondClusterCount;
         while (i < others.size() && others[i] < rowEnd) {
             std::size_t run = i + 1;
             while (run < others.size() && others[run] == others[i])
                 ++run;
             const auto b = static_cast<std::uint32_t>(others[i] - rowEnd + secondClusterCount);
-            overlaps.push_back(Overlap{run - i, b});
+            overlaps.push_back(overlapOf(b, run - i));
             i = run;
         }
         firstTable.rowStart[a + std::size_t{1}] = overlaps.size();
     }
+    partners = {};
+    others = {};
     transpose(firstTable, secondTable);
 }
 
@@ -148,7 +161,7 @@ std::uint64_t sumOfBestOverlaps(const SharedReadTable& table) {
     for (std::size_t r = 0; r + 1 < table.rowStart.size(); ++r) {
         std::uint64_t best = 0;
         for (auto i = table.rowStart[r]; i < table.rowStart[r + 1]; ++i) {
-            best = std::max(best, table.overlaps[i].sharedReads);
+            best = std::max(best, sharedReadsOf(table.overlaps[i]));
         }
         sum += best;
     }

@@ -27,9 +27,16 @@ namespace clusterscore {
 // particular order. Only overlaps that exist take memory, so the table grows with the distinct
 // pairs of overlapping clusters, never with the product of the two cluster counts.
 struct Overlap {
-    std::uint64_t sharedReads;
     std::uint32_t otherCluster;
+    // The shared reads less one: an overlap has at least one, and so up to 2^32 fit in 32 bits.
+    std::uint32_t moreSharedReads;
 };
+constexpr Overlap overlapOf(std::uint32_t otherCluster, std::uint64_t sharedReads) {
+    return Overlap{otherCluster, static_cast<std::uint32_t>(sharedReads - 1)};
+}
+constexpr std::uint64_t sharedReadsOf(const Overlap& overlap) {
+    return std::uint64_t{overlap.moreSharedReads} + 1;
+}
 
 struct SharedReadTable {
     std::uint32_t otherClusterCount = 0;

@@ -43,8 +43,7 @@ std::vector<std::vector<std::uint64_t>> denseRows(const SharedReadTable& table) 
         for (auto i = table.rowStart[r]; i < table.rowStart[r + 1]; ++i) {
             const Overlap& overlap = table.overlaps[i];
             EXPECT_EQ(row.at(overlap.otherCluster), 0u) << "a pair listed twice in a row";
-            EXPECT_GT(overlap.sharedReads, 0u);
-            row.at(overlap.otherCluster) = overlap.sharedReads;
+            row.at(overlap.otherCluster) = sharedReadsOf(overlap);
         }
         rows.push_back(row);
     }
@@ -115,7 +114,7 @@ TEST(Scores, CountsPastThirtyTwoBitsDoNotWrap) {
     SharedReadTable first = emptySharedReadTable(1);
     first.otherClusterCount = 1;
     first.rowStart = {0, 1};
-    first.overlaps = {Overlap{1, 0}};
+    first.overlaps = {overlapOf(0, 1)};
     const SharedReadTable second = first;
     float sensitivity = 0;
     float precision = 0;
