@@ -2,7 +2,7 @@
 # Benchmark of clusterscore against a straightforward C++ yardstick, a Python peer, `wc -l` and
 # `cat`. See bench/README.md.
 #
-#   bench/run.sh [--sizes 1M,10M,50M,10M-dense,many-small] [--runs 5] [--skip-slow]
+#   bench/run.sh [--sizes 1M,10M,50M,10M-dense,many-small,10M-gz] [--runs 5] [--skip-slow]
 #                [--cpus 0-3] [--no-python] [--self-check]
 #
 # CLUSTERSCORE_BIN overrides the binary (default: build-bench/src/clusterscore, built here).
@@ -16,7 +16,7 @@ DATA=$BENCH/data
 OUT=$BENCH/out
 PY=/usr/bin/python3
 
-SETS=1M,10M,50M,10M-dense,many-small
+SETS=1M,10M,50M,10M-dense,many-small,10M-gz
 RUNS=5
 SKIP_SLOW=0
 SELF_CHECK=0
@@ -211,6 +211,20 @@ ensure_data() {  # regenerates when the generator or its arguments changed
     echo "$stamp" >"$DATA/$name.stamp"
 }
 
+# NAME-gz: the files of data set NAME compressed with gzip's default level, named so that the
+# report finds them (NAME-gz.ref, NAME-gz.eval, NAME-gz.meta).
+ensure_gzip() {
+    local name=$1 base=${1%-gz} side
+    ensure_data "$base"
+    for side in ref eval; do
+        if [[ ! -s $DATA/$name.$side || $DATA/$base.$side -nt $DATA/$name.$side ]]; then
+            echo "compressing $base.$side"
+            gzip -c "$DATA/$base.$side" >"$DATA/$name.$side"
+        fi
+    done
+    cp "$DATA/$base.meta" "$DATA/$name.meta"
+}
+
 skip_note() { note "$*"; echo "# $*" >>"$RAW"; }
 meta_value() { awk -v k="$2" '$1 == k { print $2 }' "$DATA/$1.meta"; }
 
@@ -233,6 +247,28 @@ measure() {  # measure SET COMMAND RUN ARGV...: one timed run appended to $RAW
 
 IFS=',' read -r -a SET_LIST <<<"$SETS"
 for name in "${SET_LIST[@]}"; do
+    if [[ $name == *-gz ]]; then
+        # Compressed input: clusterscore on the gzip files, beside the floor of inflating them.
+        ensure_gzip "$name"
+        ref=$DATA/$name.ref
+        eval=$DATA/$name.eval
+        plain=$OUT/check/${name%-gz}.plain
+        mkdir -p "$OUT/check"
+        "$TOOL" "$DATA/${name%-gz}.ref" "$DATA/${name%-gz}.eval" >"$plain"
+        "$TOOL" "$ref" "$eval" >"$OUT/check/$name.clusterscore" ||
+            die "$name: clusterscore failed on the compressed files"
+        cmp -s "$plain" "$OUT/check/$name.clusterscore" ||
+            die "$name: the compressed files do not score as the plain ones"
+        echo "agree: $name (clusterscore on gzip and on plain text): same report"
+        cat "$ref" "$eval" >/dev/null
+        for run in $(seq 1 "$RUNS"); do
+            echo "timing $name, round $run of $RUNS"
+            measure "$name" clusterscore "$run" "$TOOL" "$ref" "$eval"
+            measure "$name" "zcat" "$run" zcat "$ref" "$eval"
+            measure "$name" cat "$run" cat "$ref" "$eval"
+        done
+        continue
+    fi
     ensure_data "$name"
     ref=$DATA/$name.ref
     eval=$DATA/$name.eval
