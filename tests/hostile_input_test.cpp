@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "reference_scorer.hpp"
+
 extern char** environ;
 
 namespace clusterscore {
@@ -52,20 +54,10 @@ std::string report(const char* sensitivity, const char* precision, const char* f
            fMeasure + "\n";
 }
 
-// The report for the given counts, worked out as the tool is documented to: 64-bit counts, each
-// rounded to single precision, single-precision division.
+// The report for the given counts, worked out as the tool is documented to.
 std::string reportFor(std::uint64_t firstSum, std::uint64_t secondSum, std::uint64_t missing,
                       std::uint64_t secondTokens) {
-    const float sensitivity =
-        static_cast<float>(firstSum) / static_cast<float>(missing + secondTokens);
-    const float precision = static_cast<float>(secondSum) / static_cast<float>(secondTokens);
-    const float product = (precision + precision) * sensitivity;
-    const float fMeasure = product / (sensitivity + precision);
-    char text[160];
-    std::snprintf(text, sizeof text, "Sensitivity %g\nPrecision %g\nF-measure %g\n",
-                  static_cast<double>(sensitivity), static_cast<double>(precision),
-                  static_cast<double>(fMeasure));
-    return text;
+    return reference::reportFromCounts(firstSum, secondSum, missing, secondTokens);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -102,16 +102,21 @@ Outcome scoreTexts(const std::string& first, const std::string& second) {
     for (const auto& [cluster, best] : bestOfSecond)
         secondSum += best;
 
+    return {Failure::none, 0, 0, reportFromCounts(firstSum, secondSum, missing, files[1].tokens)};
+}
+
+std::string reportFromCounts(std::uint64_t firstSum, std::uint64_t secondSum, std::uint64_t missing,
+                             std::uint64_t secondTokens) {
     const float sensitivity =
-        static_cast<float>(firstSum) / static_cast<float>(missing + files[1].tokens);
-    const float precision = static_cast<float>(secondSum) / static_cast<float>(files[1].tokens);
+        static_cast<float>(firstSum) / static_cast<float>(missing + secondTokens);
+    const float precision = static_cast<float>(secondSum) / static_cast<float>(secondTokens);
     const float numerator = (precision + precision) * sensitivity;
     const float fMeasure = numerator / (sensitivity + precision);
     char text[200];
     std::snprintf(text, sizeof text, "Sensitivity %g\nPrecision %g\nF-measure %g\n",
                   static_cast<double>(sensitivity), static_cast<double>(precision),
                   static_cast<double>(fMeasure));
-    return {Failure::none, 0, 0, text};
+    return text;
 }
 
 std::string describe(const Outcome& outcome) {

@@ -26,6 +26,11 @@ struct Outcome {
 
 Outcome scoreTexts(const std::string& first, const std::string& second);
 
+// The report for the given sums of best overlaps, missing reads and second-file tokens: each
+// count rounded to single precision, single-precision arithmetic, "%g" of the widened values.
+std::string reportFromCounts(std::uint64_t firstSum, std::uint64_t secondSum, std::uint64_t missing,
+                             std::uint64_t secondTokens);
+
 // The pieces of `text` between delimiters: a trailing delimiter adds no piece, an empty text
 // gives none.
 std::vector<std::string> cut(const std::string& text, char delimiter);
