@@ -59,18 +59,20 @@ InputFile openInput(const std::string& path) {
     return file;
 }
 
+std::size_t readSome(const InputFile& input, char* buffer, std::size_t capacity) {
+    for (;;) {
+        const ssize_t got = ::read(input.fd, buffer, capacity);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throw InputError(systemError(input.path, errno));
+    }
+}
+
 void parsing(InputFile& input, ReadClusterMap& map, std::uint32_t& clusterCount,
              std::uint64_t& tokenCount) {
-    const int fd = input.fd;
-    const std::string& path = input.path;
-    const ByteReader readFile = [fd, &path](char* buffer, std::size_t capacity) {
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, capacity);
-            if (got >= 0) return static_cast<std::size_t>(got);
-            if (errno != EINTR) throw InputError(systemError(path, errno));
-        }
+    const ByteReader readFile = [&input](char* buffer, std::size_t capacity) {
+        return readSome(input, buffer, capacity);
     };
-    parsing(decompressingReader(readFile, path), path, map, clusterCount, tokenCount);
+    parsing(decompressingReader(readFile, input.path), input.path, map, clusterCount, tokenCount);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -109,6 +109,10 @@ struct InputFile {
 // Opens `path` for reading; a path that cannot be opened or is a directory throws `InputError`.
 InputFile openInput(const std::string& path);
 
+// Reads up to `capacity` bytes of `input` into `buffer` and returns how many; 0 at its end.
+// A failed read throws `InputError`.
+std::size_t readSome(const InputFile& input, char* buffer, std::size_t capacity);
+
 // Reads `input` to its end into `map` (which it only adds to) and sets the file's counts. A
 // gzip-compressed file (first bytes 1f 8b) is inflated on the fly.
 void parsing(InputFile& input, ReadClusterMap& map, std::uint32_t& clusterCount,
