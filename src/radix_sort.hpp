@@ -2,7 +2,8 @@
 //
 // `radixSortBits` sorts `n` values by bits [lowBit, highBit) with a stable least-significant-
 // digit radix sort of 11-bit digits (values equal in those bits keep their order), skipping any
-// digit that all values share. `scratch` must hold `n` values; the result is in `data`.
+// digit that all values share, and by insertion when there are few. `scratch` must hold `n`
+// values; the result is in `data`.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 #include "read_buckets.hpp"
 
+#include "radix_sort.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -17,17 +19,7 @@ constexpr std::uint64_t keyOf(std::uint64_t entry) {
 constexpr int kDigitBits = 12;
 constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
 static_assert(2 * kDigitBits == ReadBuckets::kBucketShift);
-constexpr std::size_t kInsertionSortMax = 48;
-
-void insertionSort(std::uint64_t* data, std::size_t n) {
-    for (std::size_t i = 1; i < n; ++i) {
-        const std::uint64_t entry = data[i];
-        std::size_t j = i;
-        for (; j > 0 && keyOf(data[j - 1]) > keyOf(entry); --j)
-            data[j] = data[j - 1];
-        data[j] = entry;
-    }
-}
+constexpr std::size_t kFewEntries = 48;  // sorted by insertion, without the radix passes
 
 template <int Shift>
 void radixPass(const std::uint64_t* from, std::uint64_t* to, std::size_t n,
@@ -159,10 +151,10 @@ void ReadBuckets::sortAndThin(std::size_t bucket) {
     // the key, so that entries of one identifier stay in file order: two radix passes, the
     // first reading straight from the chunks; few entries by insertion.
     std::uint64_t* const sorted = sorted_.data();
-    if (fresh <= kInsertionSortMax) {
+    if (fresh <= kFewEntries) {
         std::size_t at = 0;
         visitEntries(state.chunks, settled, n, [&](std::uint64_t entry) { sorted[at++] = entry; });
-        insertionSort(sorted, fresh);
+        radixSortBits(sorted, scratch_.data(), fresh, 32, 64);
     } else {
         std::array<std::uint32_t, kDigitValues> low{};
         std::array<std::uint32_t, kDigitValues> high{};
