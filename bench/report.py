@@ -10,7 +10,7 @@ import os
 import statistics
 import sys
 
-COMMANDS = ["clusterscore", "straightforward", "python-peer", "wc -l", "cat"]
+COMMANDS = ["clusterscore", "straightforward", "python-peer", "wc -l", "zcat", "cat"]
 
 
 def meta(data_dir, name):
