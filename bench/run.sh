@@ -154,9 +154,9 @@ self_check() {
         'error-range|2147483648|1'
         'error-letters|1\nabc|1'
     )
-    local spec name
-    for spec in "${cases[@]}"; do
-        IFS='|' read -r name ref eval <<<"$spec"
+    local case name
+    for case in "${cases[@]}"; do
+        IFS='|' read -r name ref eval <<<"$case"
         pair "$name" "$ref" "$eval"
         agree "$name" "$dir/$name.ref" "$dir/$name.eval"
     done
