@@ -154,9 +154,9 @@ self_check() {
         'error-range|2147483648|1'
         'error-letters|1\nabc|1'
     )
-    local case name
-    for case in "${cases[@]}"; do
-        IFS='|' read -r name ref eval <<<"$case"
+    local entry name
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r name ref eval <<<"$entry"
         pair "$name" "$ref" "$eval"
         agree "$name" "$dir/$name.ref" "$dir/$name.eval"
     done
