@@ -350,13 +350,17 @@ struct Reader {
         ++line;
     }
 
+    void addRead(std::uint32_t read) {
+        buckets.add(mixRead(read), cluster);
+        ++tokens;
+        lineHasToken = true;
+    }
+
     void endToken() {
         insideToken = false;
         const TokenValue value = scanner.result();
         if (value.status != TokenStatus::ok) fail(describeBadToken(scanner, value.status));
-        buckets.add(mixRead(value.read), cluster);
-        ++tokens;
-        lineHasToken = true;
+        addRead(value.read);
     }
 
     // The value of a plain token, [+-]digits with at most ten digits and within the range,
@@ -404,9 +408,7 @@ struct Reader {
                 const bool lineEnds = *separator == '\n';
                 std::uint32_t read;
                 if (separator != tokenStart && plainToken(tokenStart, separator, read)) {
-                    buckets.add(mixRead(read), cluster);
-                    ++tokens;
-                    lineHasToken = true;
+                    addRead(read);
                 } else if (separator != tokenStart || !lineEnds) {
                     // Anything else, the empty token between two spaces included.
                     scanner.reset();
