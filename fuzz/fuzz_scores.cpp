@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "agreement.hpp"
+#include "support/agreement.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string difference = clusterscore::agreement::checkPackedInput(

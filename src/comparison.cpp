@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdio>
 
-#include "radix_sort.hpp"
+#include "util/radix_sort.hpp"
 
 namespace clusterscore {
 

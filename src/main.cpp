@@ -14,6 +14,9 @@
 
 #include "cluster_file.hpp"
 #include "comparison.hpp"
+#include "io/diagnostics.hpp"
+#include "io/file_error.hpp"
+#include "io/open_input.hpp"
 
 namespace {
 
@@ -33,9 +36,8 @@ constexpr char kDescription[] =
     "  F-measure    the harmonic mean of the two\n"
     "Exit status: 0 after the report, 1 on an input or output error, 2 on a usage error.\n";
 
-// Messages hold paths as the user gave them: nothing in them may drive the terminal.
 void printError(const std::string& message) {
-    std::fprintf(stderr, "clusterscore: %s\n", clusterscore::printableText(message).c_str());
+    clusterscore::printDiagnostic("clusterscore", message);
 }
 
 // Writes the whole report and makes sure it reached its destination.
@@ -49,8 +51,8 @@ bool writeReport(const std::string& report) {
 int score(const std::string& firstPath, const std::string& secondPath) {
     using namespace clusterscore;
     // Both files are opened before either is read, so a wrong second path fails at once.
-    InputFile first = openInput(firstPath);
-    InputFile second = openInput(secondPath);
+    const ByteSource first = openInput(firstPath);
+    const ByteSource second = openInput(secondPath);
 
     ReadClusterMap firstMap;
     ReadClusterMap secondMap;
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
     }
     try {
         return score(argv[1], argv[2]);
-    } catch (const clusterscore::InputError& error) {
+    } catch (const clusterscore::FileError& error) {
         printError(error.what());
     } catch (const std::bad_alloc&) {
         printError("out of memory");

@@ -8,10 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "text_input.hpp"
+#include "io/escape.hpp"
+#include "io/file_error.hpp"
+#include "support/reader_probes.hpp"
+#include "support/text_input.hpp"
 
 namespace clusterscore {
 namespace {
+
+using test_support::convertToken;
+using test_support::findCluster;
 
 using test_support::parseText;
 
@@ -218,14 +224,6 @@ TEST(Parsing, KeepsOneEntryForAReadRepeatedAMillionTimes) {
     EXPECT_EQ(parsed.clusterCount, 2u);
     EXPECT_EQ(contents(parsed.map),
               (std::map<std::uint32_t, std::uint32_t>{{7, 0}, {8, 0}, {9, 1}}));
-}
-
-TEST(QuoteForMessage, EscapesEverythingButPrintableAscii) {
-    EXPECT_EQ(quoteForMessage("ab1"), "\"ab1\"");
-    EXPECT_EQ(quoteForMessage("a\"b\\"), "\"a\\\"b\\\\\"");
-    EXPECT_EQ(quoteForMessage(std::string_view("\0\t\r\n\x7f\x80\xff", 7)),
-              "\"\\x00\\t\\r\\x0a\\x7f\\x80\\xff\"");
-    EXPECT_EQ(quoteForMessage("abc", true), "\"abc\"...");
 }
 
 }  // namespace

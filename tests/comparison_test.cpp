@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "text_input.hpp"
+#include "io/escape.hpp"
+#include "support/text_input.hpp"
 
 namespace clusterscore {
 namespace {

@@ -1,0 +1,63 @@
+// The clustering formats clusterscore-convert reads, parsed into memberships.
+//
+// `parseClusterInput` reads one input line by line and reports every (cluster, read) pair it
+// lists to `sink`, in file order. A cluster is named by a key that is unique within the input;
+// `ownCluster` marks a read that forms a cluster of its own and has no key. The formats:
+//   cdhit     CD-HIT .clstr: ">Cluster N" opens cluster N; a member line reads
+//             "I<TAB>LENGTHnt, >NAME... *" (the representative) or "... at +/95.00%" ("aa" for
+//             proteins). NAME is cut at its first space: CD-HIT writes the start of the
+//             description line, and the first word is the read's name.
+//   uc        VSEARCH --uc: ten tab-separated columns; S and H records put the read labelled in
+//             column 9 into the cluster numbered in column 2; C records (summaries) are
+//             skipped; N records (unclustered reads) make their read a cluster of its own.
+//             Labels are cut at their first space.
+//   mmseqs    MMseqs2 cluster TSV: "REPRESENTATIVE<TAB>MEMBER"; the cluster is the
+//             representative's, the member is the read.
+//   truth     "READ<TAB>LABEL": the read belongs to the cluster of that label.
+//   truth-rev "LABEL<TAB>READ", the same reversed.
+// Empty lines are skipped. A line that breaks its format throws
+// `InputError("PATH:LINE: reason")` with the offending text quoted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "io/byte_source.hpp"
+
+namespace clusterscore {
+
+enum class InputFormat { cdhit, uc, mmseqs, truth, truthReversed };
+
+std::optional<InputFormat> formatNamed(std::string_view name);
+std::string_view formatName(InputFormat format);
+
+struct Membership {
+    std::string_view cluster;  // empty when ownCluster
+    std::string_view read;
+    std::uint64_t line;
+    bool ownCluster;
+};
+
+using MembershipSink = std::function<void(const Membership&)>;
+
+// Facts gathered on the way that may call for a warning.
+struct InputNotes {
+    std::uint64_t names = 0;
+    std::uint64_t namesAtCdhitCut = 0;  // CD-HIT names exactly kCdhitNameCut long, no space
+    std::size_t longestName = 0;        // as written, before the cut at a space
+};
+
+// CD-HIT keeps this many characters of each description unless run with -d 0.
+constexpr std::size_t kCdhitNameCut = 19;
+
+// Whether the names of a CD-HIT input look cut short by CD-HIT.
+bool cdhitNamesLookTruncated(const InputNotes& notes);
+
+InputNotes parseClusterInput(InputFormat format, const ByteReader& read, const std::string& path,
+                             const MembershipSink& sink);
+
+}  // namespace clusterscore

@@ -1,0 +1,79 @@
+#include "convert/reads_file.hpp"
+
+#include "io/escape.hpp"
+#include "io/file_error.hpp"
+#include "io/line_reader.hpp"
+
+namespace clusterscore {
+
+namespace {
+
+class Reader {
+  public:
+    Reader(const ByteReader& read, const std::string& path) : lines_(read), path_(path) {}
+
+    [[noreturn]] void fail(const std::string& what) const {
+        throw InputError(path_, lines_.number(), what);
+    }
+
+    bool next() { return lines_.next(); }
+    std::string_view line() const { return lines_.line(); }
+
+    // Adds the name of the header line just read.
+    void addName(ReadNames& names) const {
+        const std::string_view text = line().substr(1);
+        const std::string_view name = text.substr(0, text.find_first_of(" \t"));
+        if (name.empty()) fail("empty read name");
+        if (lines_.cut() && name.size() == text.size()) fail("read name too long");
+        if (const auto known = names.find(name)) {
+            fail("read " + quoteBytes(name) + " listed twice (first as read number " +
+                 std::to_string(*known) + ")");
+        }
+        names.add(name);
+    }
+
+  private:
+    LineReader lines_;
+    const std::string& path_;
+};
+
+void readFasta(Reader& reader, ReadNames& names) {
+    do {
+        if (!reader.line().empty() && reader.line()[0] == '>') reader.addName(names);
+    } while (reader.next());
+}
+
+void readFastq(Reader& reader, ReadNames& names) {
+    do {
+        if (reader.line().empty()) continue;  // blank lines between records
+        if (reader.line()[0] != '@') reader.fail("expected a FASTQ record starting with '@'");
+        reader.addName(names);
+        if (!reader.next()) reader.fail("FASTQ record ends before its sequence");
+        if (!reader.next()) reader.fail("FASTQ record ends before its '+' line");
+        if (reader.line().empty() || reader.line()[0] != '+') {
+            reader.fail("expected the '+' line of a FASTQ record");
+        }
+        if (!reader.next()) reader.fail("FASTQ record ends before its qualities");
+    } while (reader.next());
+}
+
+}  // namespace
+
+void readReadNames(const ByteReader& read, const std::string& path, ReadNames& names) {
+    Reader reader(read, path);
+    while (reader.next() && reader.line().empty()) {
+    }
+    if (reader.line().empty()) return;  // no read at all
+    switch (reader.line()[0]) {
+        case '>':
+            readFasta(reader, names);
+            break;
+        case '@':
+            readFastq(reader, names);
+            break;
+        default:
+            reader.fail("not a FASTA or FASTQ file: expected '>' or '@' at the start");
+    }
+}
+
+}  // namespace clusterscore

@@ -1,0 +1,20 @@
+// Reading the read names of a FASTA or FASTQ file.
+//
+// `readReadNames` adds the reads of a FASTA file (`>name description`, sequence lines after it)
+// or a FASTQ file (four-line records: `@name description`, sequence, `+`, qualities) to `names`
+// in file order, so the first read gets number 0. Which of the two it is, the first non-empty
+// line tells. A read's name is the first word after the marker (up to a space or a tab). The
+// file may be gzip-compressed. A name listed twice, an empty name or a malformed record throws
+// `InputError("PATH:LINE: reason")`.
+#pragma once
+
+#include <string>
+
+#include "convert/read_names.hpp"
+#include "io/byte_source.hpp"
+
+namespace clusterscore {
+
+void readReadNames(const ByteReader& read, const std::string& path, ReadNames& names);
+
+}  // namespace clusterscore

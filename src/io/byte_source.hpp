@@ -1,0 +1,22 @@
+// The byte-source interface that every reader of the two tools reads through.
+//
+// A `ByteReader` fills `buffer` with up to `capacity` bytes and returns how many; 0 means the
+// end of the input, and every later call returns 0 too. A source that cannot be read throws
+// `InputError` (io/file_error.hpp). Sources are read strictly in order and never sought, so
+// pipes work. A `ByteSource` is a reader with the name that messages give its input.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace clusterscore {
+
+using ByteReader = std::function<std::size_t(char* buffer, std::size_t capacity)>;
+
+struct ByteSource {
+    std::string name;
+    ByteReader read;
+};
+
+}  // namespace clusterscore

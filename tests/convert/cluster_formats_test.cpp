@@ -1,0 +1,163 @@
+#include "convert/cluster_formats.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "io/file_error.hpp"
+#include "support/text_input.hpp"
+
+namespace clusterscore {
+namespace {
+
+// One membership as text: "CLUSTER READ@LINE", or "* READ@LINE" for a cluster of its own.
+std::vector<std::string> parse(InputFormat format, const std::string& text,
+                               InputNotes* notes = nullptr) {
+    std::vector<std::string> seen;
+    const InputNotes found = parseClusterInput(
+        format, test_support::textReader(text, 5), "in.txt", [&](const Membership& m) {
+            EXPECT_EQ(m.ownCluster, m.cluster.empty());
+            seen.push_back((m.ownCluster ? std::string("*") : std::string(m.cluster)) + " " +
+                           std::string(m.read) + "@" + std::to_string(m.line));
+        });
+    if (notes) *notes = found;
+    return seen;
+}
+
+std::string parseError(InputFormat format, const std::string& text) {
+    try {
+        parse(format, text);
+    } catch (const InputError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+using Seen = std::vector<std::string>;
+
+TEST(ConvertFormats, FormatNames) {
+    for (const char* name : {"cdhit", "uc", "mmseqs", "truth", "truth-rev"}) {
+        const auto format = formatNamed(name);
+        ASSERT_TRUE(format) << name;
+        EXPECT_EQ(formatName(*format), name);
+    }
+    EXPECT_FALSE(formatNamed("CDHIT"));
+    EXPECT_FALSE(formatNamed(""));
+}
+
+TEST(ConvertFormats, CdhitMembers) {
+    const std::string clstr =
+        ">Cluster 0\n"
+        "0\t1234nt, >readA... *\n"
+        "1\t1200nt, >readB... at +/95.00%\n"
+        "2\t1100nt, >read.with...dots... at -/99.10%\n"
+        ">Cluster 1\n"
+        "0\t310aa, >prot1 kinase domain... *\n"
+        "1\t300aa, >prot2... at 80.33%\n"
+        "\n"
+        ">Cluster 7\n"
+        "0\t90nt, >x... at 1:90:1:90/+/100.00%\n";
+    EXPECT_EQ(parse(InputFormat::cdhit, clstr),
+              (Seen{"0 readA@2", "0 readB@3", "0 read.with...dots@4", "1 prot1@6", "1 prot2@7",
+                    "7 x@10"}));
+    // CRLF line ends read the same
+    EXPECT_EQ(parse(InputFormat::cdhit, ">Cluster 3\r\n0\t5nt, >r... *\r\n"), (Seen{"3 r@2"}));
+}
+
+TEST(ConvertFormats, CdhitNotesNamesAtTheCut) {
+    InputNotes notes;
+    parse(InputFormat::cdhit,
+          ">Cluster 0\n0\t9nt, >abcdefghijklmnopqrs... *\n1\t9nt, >short... at 90.00%\n"
+          "2\t9nt, >abcdefghij klmnopqr... at 90.00%\n",
+          &notes);
+    EXPECT_EQ(notes.names, 3u);
+    EXPECT_EQ(notes.namesAtCdhitCut, 1u);  // the one with a space keeps its whole first word
+    EXPECT_TRUE(cdhitNamesLookTruncated(notes));
+    parse(InputFormat::cdhit,
+          ">Cluster 0\n0\t9nt, >abcdefghijklmnopqrs... *\n1\t9nt, >abcdefghijklmnopqrst... *\n",
+          &notes);
+    EXPECT_FALSE(cdhitNamesLookTruncated(notes)) << "a longer name shows there was no cut";
+}
+
+TEST(ConvertFormats, UcRecords) {
+    const std::string uc =
+        "S\t0\t100\t*\t*\t*\t*\t*\tq1 sample=1\t*\n"
+        "H\t0\t98\t99.0\t+\t0\t0\t98M\tq2\tq1\n"
+        "N\t*\t80\t*\t*\t*\t*\t*\tq3\t*\n"
+        "S\t1\t100\t*\t*\t*\t*\t*\tq4\t*\n"
+        "N\t*\t80\t*\t*\t*\t*\t*\tq5\t*\n"
+        "H\t0\t97\t98.0\t-\t0\t0\t97M\tq6\tq1\n"
+        "C\t0\t3\t99.0\t*\t*\t*\t*\tq1\t*\n"
+        "C\t1\t1\t*\t*\t*\t*\t*\tq4\t*\n";
+    EXPECT_EQ(parse(InputFormat::uc, uc),
+              (Seen{"0 q1@1", "0 q2@2", "* q3@3", "1 q4@4", "* q5@5", "0 q6@6"}));
+}
+
+TEST(ConvertFormats, PairTables) {
+    const std::string pairs = "a\tb\na\tc\n\nd\td\n";
+    EXPECT_EQ(parse(InputFormat::mmseqs, pairs), (Seen{"a b@1", "a c@2", "d d@4"}));
+    EXPECT_EQ(parse(InputFormat::truthReversed, pairs), (Seen{"a b@1", "a c@2", "d d@4"}));
+    EXPECT_EQ(parse(InputFormat::truth, pairs), (Seen{"b a@1", "c a@2", "d d@4"}));
+    // no line feed after the last line
+    EXPECT_EQ(parse(InputFormat::truth, "r1\tsp. 1\nr2\tsp. 2"),
+              (Seen{"sp. 1 r1@1", "sp. 2 r2@2"}));
+    EXPECT_EQ(parse(InputFormat::truth, ""), Seen{});
+}
+
+TEST(ConvertFormats, MalformedLinesNameTheLine) {
+    struct Case {
+        InputFormat format;
+        std::string input;
+        std::string error;
+    };
+    const Case cases[] = {
+        {InputFormat::cdhit, "0\t5nt, >r... *\n",
+         "in.txt:1: member line before any \">Cluster\" header"},
+        {InputFormat::cdhit, ">Cluster 0\n>Cluster x\n",
+         "in.txt:2: expected a \">Cluster NUMBER\" header, found \">Cluster x\""},
+        {InputFormat::cdhit, ">Cluster 0\n>Cluster 0\n", "in.txt:2: cluster 0 listed twice"},
+        {InputFormat::cdhit, ">Cluster 0\n0 5nt, >r... *\n",
+         "in.txt:2: expected a CD-HIT member line \"N<TAB>LENGTHnt, >NAME... *\", found "
+         "\"0 5nt, >r... *\""},
+        {InputFormat::cdhit, ">Cluster 0\n0\t5bp, >r... *\n",
+         "in.txt:2: expected a CD-HIT member line \"N<TAB>LENGTHnt, >NAME... *\", found "
+         "\"0\\t5bp, >r... *\""},
+        {InputFormat::cdhit, ">Cluster 0\n0\t5nt, >r *\n",
+         "in.txt:2: expected \"... *\" or \"... at IDENTITY\" after the name in \"0\\t5nt, >r "
+         "*\""},
+        {InputFormat::cdhit, ">Cluster 0\n0\t5nt, >... *\n",
+         "in.txt:2: empty read name in \"0\\t5nt, >... *\""},
+        {InputFormat::uc, "S\t0\t1\t*\t*\t*\t*\t*\tq1\n",
+         "in.txt:1: expected 10 tab-separated columns, found 9 in "
+         "\"S\\t0\\t1\\t*\\t*\\t*\\t*\\t*\\tq1\""},
+        {InputFormat::uc, "X\t0\t1\t*\t*\t*\t*\t*\tq1\t*\n",
+         "in.txt:1: unknown record type \"X\" (expected S, H, C or N)"},
+        {InputFormat::uc, "H\t-1\t1\t*\t*\t*\t*\t*\tq1\t*\n",
+         "in.txt:1: expected a cluster number in column 2, found \"-1\""},
+        {InputFormat::uc, "S\t0\t1\t*\t*\t*\t*\t*\t\t*\n",
+         "in.txt:1: empty read name in \"S\\t0\\t1\\t*\\t*\\t*\\t*\\t*\\t\\t*\""},
+        {InputFormat::mmseqs, "a\tb\nab\n",
+         "in.txt:2: expected 2 tab-separated columns, found 1 in \"ab\""},
+        {InputFormat::truth, "r1\tA\tx\n",
+         "in.txt:1: expected 2 tab-separated columns, found 3 in \"r1\\tA\\tx\""},
+        {InputFormat::truth, "r1\t\n", "in.txt:1: empty cluster in \"r1\\t\""},
+        {InputFormat::truthReversed, "A\t\n", "in.txt:1: empty read name in \"A\\t\""},
+        // control and non-ASCII bytes are escaped, never echoed
+        {InputFormat::truth, "r\x1b[2J\xc3\xa9\n",
+         "in.txt:1: expected 2 tab-separated columns, found 1 in \"r\\x1b[2J\\xc3\\xa9\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(parseError(c.format, c.input), c.error);
+    }
+}
+
+TEST(ConvertFormats, OverlongLineIsAnError) {
+    const std::string line(1 << 20, 'x');
+    EXPECT_EQ(parseError(InputFormat::truth, "a\tb\n" + line + "\tA\n"),
+              "in.txt:2: line longer than 1048576 bytes");
+}
+
+}  // namespace
+}  // namespace clusterscore

@@ -1,0 +1,117 @@
+#include "convert/clustering.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/reads_file.hpp"
+#include "io/file_error.hpp"
+#include "support/text_input.hpp"
+
+namespace clusterscore {
+namespace {
+
+// The clusters as lines of identifiers, like the cluster file written from them.
+std::vector<std::string> clustersOf(const Clustering& clustering) {
+    std::vector<std::string> out;
+    std::uint64_t start = 0;
+    for (const std::uint64_t end : clustering.clusterEnd) {
+        std::string line;
+        for (std::uint64_t i = start; i < end; ++i) {
+            if (i > start) line += ' ';
+            line += identifierText(clustering.reads[i]);
+        }
+        out.push_back(line);
+        start = end;
+    }
+    return out;
+}
+
+Clustering build(ReadNames& names, bool fixed, InputFormat format, const std::string& text) {
+    ClusteringBuilder builder(names, fixed, format, "in.txt", "reads.fa");
+    parseClusterInput(format, test_support::textReader(text), "in.txt",
+                      [&](const Membership& m) { builder.add(m); });
+    return builder.finish();
+}
+
+std::string buildError(ReadNames& names, bool fixed, InputFormat format, const std::string& text) {
+    try {
+        build(names, fixed, format, text);
+    } catch (const InputError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(Clustering, NumbersReadsInOrderOfFirstAppearanceAcrossInputs) {
+    ReadNames names;
+    EXPECT_EQ(clustersOf(build(names, false, InputFormat::truth, "b\tX\na\tY\nc\tX\n")),
+              (Lines{"0 2", "1"}));
+    EXPECT_EQ(clustersOf(build(names, false, InputFormat::mmseqs, "c\tc\nc\td\nc\ta\nb\tb\n")),
+              (Lines{"2 3 1", "0"}));
+    EXPECT_EQ(names.size(), 4u);
+    EXPECT_EQ(names.name(3), "d");
+}
+
+TEST(Clustering, UcSingletonsAndRepeats) {
+    ReadNames names;
+    const Clustering clustering = build(names, false, InputFormat::uc,
+                                        "N\t*\t5\t*\t*\t*\t*\t*\tn1\t*\n"
+                                        "S\t4\t5\t*\t*\t*\t*\t*\ts1\t*\n"
+                                        "N\t*\t5\t*\t*\t*\t*\t*\tn2\t*\n"
+                                        "H\t4\t5\t*\t*\t*\t*\t*\th1\ts1\n"
+                                        "H\t9\t5\t*\t*\t*\t*\t*\th1\tzz\n");
+    EXPECT_EQ(clustersOf(clustering), (Lines{"0", "1 3", "2", "3"}));
+    EXPECT_EQ(clustering.repeatedReads, 1u);
+    EXPECT_EQ(clustering.firstRepeated, "h1");
+}
+
+TEST(Clustering, WithAReadsFileIdentifiersAreFilePositions) {
+    ReadNames names;
+    readReadNames(test_support::textReader(">r0\nA\n>r1\nA\n>r2\nA\n>abcdefghijklmnopqrs\nA\n"),
+                  "reads.fa", names);
+    EXPECT_EQ(clustersOf(build(names, true, InputFormat::truth, "r2\tA\nr0\tB\nr1\tA\n")),
+              (Lines{"2 1", "0"}));
+    EXPECT_EQ(buildError(names, true, InputFormat::truth, "r2\tA\nr9\tB\n"),
+              "in.txt:2: read \"r9\" is not in the reads file reads.fa");
+    EXPECT_EQ(buildError(names, true, InputFormat::cdhit,
+                         ">Cluster 0\n0\t5nt, >abcdefghijklmnopqr... *\n"),
+              "in.txt:2: read \"abcdefghijklmnopqr\" is not in the reads file reads.fa");
+    EXPECT_EQ(buildError(names, true, InputFormat::cdhit,
+                         ">Cluster 0\n0\t5nt, >abcdefghijklmnopqrX... *\n"),
+              "in.txt:2: read \"abcdefghijklmnopqrX\" is not in the reads file reads.fa; CD-HIT "
+              "cuts names at 19 characters unless run with -d 0: rerun it with -d 0");
+    EXPECT_EQ(names.size(), 4u) << "a reads file fixes the names";
+}
+
+TEST(Clustering, RepeatedReadsAreErrorsWhereTheFormatListsEachReadOnce) {
+    struct Case {
+        InputFormat format;
+        std::string input;
+        std::string error;
+    };
+    const Case cases[] = {
+        {InputFormat::truth, "a\tX\nb\tX\na\tX\n",
+         "in.txt:3: read \"a\" listed twice (first on line 1)"},
+        {InputFormat::truthReversed, "X\ta\nY\ta\n",
+         "in.txt:2: read \"a\" listed twice (first on line 1)"},
+        {InputFormat::mmseqs, "a\ta\na\tb\nc\tb\n",
+         "in.txt:3: read \"b\" listed twice (first on line 2)"},
+        {InputFormat::cdhit,
+         ">Cluster 0\n0\t5nt, >abcdefghijklmnopqrs... *\n>Cluster 1\n0\t5nt, "
+         ">abcdefghijklmnopqrs... *\n",
+         "in.txt:4: read \"abcdefghijklmnopqrs\" listed twice (first on line 2); CD-HIT cuts "
+         "names at 19 characters unless run with -d 0: rerun it with -d 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        ReadNames names;
+        EXPECT_EQ(buildError(names, false, c.format, c.input), c.error);
+    }
+}
+
+}  // namespace
+}  // namespace clusterscore
