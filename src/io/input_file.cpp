@@ -40,6 +40,18 @@ InputFile openFile(const std::string& path) {
     return file;
 }
 
+InputFile openStandardInput(const std::string& name) {
+    InputFile file;
+    file.path = name;
+    file.fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (file.fd < 0) throw inputSystemError(name, errno);
+    struct stat status {};
+    if (::fstat(file.fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        throw inputSystemError(name, EISDIR);
+    }
+    return file;
+}
+
 std::size_t readSome(const InputFile& input, char* buffer, std::size_t capacity) {
     for (;;) {
         const ssize_t got = ::read(input.fd, buffer, capacity);

@@ -24,6 +24,9 @@ struct InputFile {
 
 InputFile openFile(const std::string& path);
 
+// Standard input as an `InputFile` named `name` in messages; closing it leaves descriptor 0 open.
+InputFile openStandardInput(const std::string& name);
+
 // Reads up to `capacity` bytes into `buffer` and returns how many; 0 at the end of the file.
 std::size_t readSome(const InputFile& input, char* buffer, std::size_t capacity);
 

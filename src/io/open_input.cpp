@@ -29,6 +29,10 @@ struct LazyDecompressingReader {
 }  // namespace
 
 ByteSource openInput(const std::string& path) {
+    if (path == kStandardInputPath) {
+        auto input = std::make_shared<InputFile>(openStandardInput(kStandardInputName));
+        return ByteSource{kStandardInputName, LazyDecompressingReader{std::move(input)}};
+    }
     auto file = std::make_shared<InputFile>(openFile(path));
     return ByteSource{path, LazyDecompressingReader{std::move(file)}};
 }
