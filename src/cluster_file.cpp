@@ -33,6 +33,34 @@ namespace {
 constexpr std::size_t kReadSize = std::size_t{1} << 18;  // one read(2); stays in cache
 constexpr std::size_t kReadPadding = 128;
 
+// A tab between other bytes: a line of a tab-separated table rather than of a cluster file.
+bool looksLikeColumns(std::string_view token) {
+    const std::size_t tab = token.find('\t');
+    return tab != std::string_view::npos &&
+           token.find_first_not_of(" \t\r\v\f") != std::string_view::npos;
+}
+
+// Why a token did not convert, with a hint where the token shows a likely cause.
+std::string badTokenReason(const TokenScanner& scanner, TokenStatus status, bool wholeLine,
+                           bool fileStart) {
+    std::string reason = describeBadToken(scanner, status);
+    const std::string_view token = scanner.preview;
+    if (fileStart && token.starts_with("\xEF\xBB\xBF")) {
+        reason +=
+            "; the file starts with a UTF-8 byte-order mark, which a cluster file must not "
+            "hold: save it without one";
+    } else if (wholeLine && token == "\r" && !scanner.previewCut) {
+        reason +=
+            "; this is a blank line with a Windows line ending (a carriage return alone): "
+            "remove blank lines, or convert the line endings with dos2unix";
+    } else if (looksLikeColumns(token)) {
+        reason +=
+            "; the file looks like a table (it holds tabs): clusterscore-convert turns "
+            "tables and clustering tools' outputs into cluster files";
+    }
+    return reason;
+}
+
 // Everything `parsing` tracks while it walks a file.
 struct Reader {
     std::string_view name;
@@ -43,8 +71,14 @@ struct Reader {
     std::uint32_t cluster = 0;
     bool lineHasToken = false;
     bool insideToken = false;  // a token runs on past the end of the current read
+    ParsingNotes notes;
 
     [[noreturn]] void fail(const std::string& what) const { throw InputError(name, line, what); }
+
+    [[noreturn]] void failOnToken(TokenStatus status, bool endsLine) const {
+        fail(
+            badTokenReason(scanner, status, endsLine && !lineHasToken, line == 1 && !lineHasToken));
+    }
 
     void endLine() {
         if (lineHasToken) {
@@ -61,11 +95,27 @@ struct Reader {
         lineHasToken = true;
     }
 
-    void endToken() {
+    // Ends the token in the scanner; `endsLine` when a line feed or the end of the file
+    // follows it.
+    void endToken(bool endsLine) {
         insideToken = false;
         const TokenValue value = scanner.result();
-        if (value.status != TokenStatus::ok) fail(describeBadToken(scanner, value.status));
+        if (value.status != TokenStatus::ok) failOnToken(value.status, endsLine);
+        if (const std::uint64_t ignored = scanner.ignoredAfterDigits(); ignored != 0) {
+            const bool windowsLineEnd =
+                endsLine && ignored == 1 && scanner.firstAfterDigits == '\r';
+            if (!windowsLineEnd) noteIgnoredBytes(value.read);
+        }
         addRead(value.read);
+    }
+
+    void noteIgnoredBytes(std::uint32_t read) {
+        if (notes.tokensWithIgnoredBytes++ == 0) {
+            notes.firstLine = line;
+            notes.firstToken = scanner.preview;
+            notes.firstTokenCut = scanner.previewCut;
+            notes.firstRead = read;
+        }
     }
 
     // Walks [p, end), finding the separators 64 bytes at a time, so that where each token
@@ -76,7 +126,7 @@ struct Reader {
         if (insideToken) {
             p = scanner.feed(p, end);
             if (p == end) return checkOpenToken();
-            endToken();
+            endToken(*p == '\n');
             if (*p++ == '\n') endLine();
         }
         const char* tokenStart = p;
@@ -92,7 +142,7 @@ struct Reader {
                     // Anything else, the empty token between two spaces included.
                     scanner.reset();
                     scanner.feed(tokenStart, separator);
-                    endToken();
+                    endToken(lineEnds);
                 }
                 if (lineEnds) endLine();
                 tokenStart = separator + 1;
@@ -107,11 +157,11 @@ struct Reader {
     }
 
     void checkOpenToken() const {
-        if (scanner.failedForGood()) fail(describeBadToken(scanner, scanner.result().status));
+        if (scanner.failedForGood()) failOnToken(scanner.result().status, false);
     }
 
     void finish() {
-        if (insideToken) endToken();
+        if (insideToken) endToken(true);
         if (lineHasToken) endLine();
     }
 };
@@ -119,7 +169,7 @@ struct Reader {
 }  // namespace
 
 void parsing(const ByteSource& input, ReadClusterMap& map, std::uint32_t& clusterCount,
-             std::uint64_t& tokenCount) {
+             std::uint64_t& tokenCount, ParsingNotes* notes) {
     clusterCount = 0;
     tokenCount = 0;
     Reader reader;
@@ -140,6 +190,7 @@ void parsing(const ByteSource& input, ReadClusterMap& map, std::uint32_t& cluste
     map = reader.buckets.finish();
     clusterCount = reader.cluster;
     tokenCount = reader.tokens;
+    if (notes != nullptr) *notes = std::move(reader.notes);
 }
 
 }  // namespace clusterscore

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,9 +28,20 @@ using ReadClusterMap = SortedPlacements;
 // empty first piece; a trailing delimiter adds no piece and an empty text gives none.
 std::vector<std::string_view> split(std::string_view text, char delimiter);
 
+// What a file held that the conversion accepts but its writer may not have meant: tokens with
+// bytes after their digits, which the conversion ignores ("12abc" reads as 12, "0<TAB>A" as 0).
+// A carriage return that ends a line (a Windows line ending) is not counted.
+struct ParsingNotes {
+    std::uint64_t tokensWithIgnoredBytes = 0;
+    std::uint64_t firstLine = 0;  // the line of the first such token
+    std::string firstToken;       // its first bytes
+    bool firstTokenCut = false;   // whether it was longer
+    std::uint32_t firstRead = 0;  // the identifier it was read as
+};
+
 // Reads `input` to its end into `map` (whose entries, if any, came first and keep their
-// clusters) and sets the file's counts.
+// clusters) and sets the file's counts; fills `notes` when given.
 void parsing(const ByteSource& input, ReadClusterMap& map, std::uint32_t& clusterCount,
-             std::uint64_t& tokenCount);
+             std::uint64_t& tokenCount, ParsingNotes* notes = nullptr);
 
 }  // namespace clusterscore

@@ -15,6 +15,7 @@
 #include "cluster_file.hpp"
 #include "comparison.hpp"
 #include "io/diagnostics.hpp"
+#include "io/escape.hpp"
 #include "io/file_error.hpp"
 #include "io/open_input.hpp"
 
@@ -34,10 +35,47 @@ constexpr char kDescription[] =
     "  Precision    sum over clusters of CLUSTERS of the most reads shared with one reference\n"
     "               cluster, divided by the identifiers listed in CLUSTERS\n"
     "  F-measure    the harmonic mean of the two\n"
+    "Either file may be - for standard input, and either may be gzip-compressed.\n"
     "Exit status: 0 after the report, 1 on an input or output error, 2 on a usage error.\n";
 
 void printError(const std::string& message) {
     clusterscore::printDiagnostic("clusterscore", message);
+}
+
+void warn(const std::string& message) {
+    printError("warning: " + message);
+}
+
+// Tokens such as "12abc" or "0<TAB>A" convert (to 12 and 0), but seldom mean what they say.
+void warnAboutIgnoredBytes(const std::string& path, const clusterscore::ParsingNotes& notes) {
+    using namespace clusterscore;
+    if (notes.tokensWithIgnoredBytes == 0) return;
+    std::string reason = "read identifier " +
+                         quoteForMessage(notes.firstToken, notes.firstTokenCut) + " was read as " +
+                         std::to_string(notes.firstRead) + ", the bytes after its digits ignored";
+    if (notes.tokensWithIgnoredBytes > 1) {
+        reason += " (" + std::to_string(notes.tokensWithIgnoredBytes) +
+                  " identifiers of this file have bytes after their digits)";
+    }
+    if (notes.firstToken.find('\t') != std::string::npos) {
+        reason +=
+            "; the file looks like a table (it holds tabs): clusterscore-convert turns "
+            "tables and clustering tools' outputs into cluster files";
+    }
+    warn(fileMessage(path, notes.firstLine, reason));
+}
+
+// One call scores one clustering; more files after the second are most likely a mistake.
+void warnAboutIgnoredArguments(int argc, char** argv) {
+    if (argc <= 3) return;
+    constexpr int kShown = 3;
+    std::string shown;
+    for (int i = 3; i < argc && i < 3 + kShown; ++i)
+        shown += (i > 3 ? ", " : "") + clusterscore::quoteBytes(argv[i]);
+    if (argc > 3 + kShown) shown += ", ...";
+    warn("ignoring " + std::to_string(argc - 3) + " argument" + (argc > 4 ? "s" : "") +
+         " after the two files (" + shown +
+         "): each call scores one clustering against the reference");
 }
 
 // Writes the whole report and makes sure it reached its destination.
@@ -60,8 +98,11 @@ int score(const std::string& firstPath, const std::string& secondPath) {
     std::uint32_t secondClusterCount = 0;
     std::uint64_t firstTokenCount = 0;
     std::uint64_t secondTokenCount = 0;
-    parsing(first, firstMap, firstClusterCount, firstTokenCount);
-    parsing(second, secondMap, secondClusterCount, secondTokenCount);
+    ParsingNotes notes;
+    parsing(first, firstMap, firstClusterCount, firstTokenCount, &notes);
+    warnAboutIgnoredBytes(first.name, notes);
+    parsing(second, secondMap, secondClusterCount, secondTokenCount, &notes);
+    warnAboutIgnoredBytes(second.name, notes);
 
     SharedReadTable firstTable = emptySharedReadTable(firstClusterCount);
     SharedReadTable secondTable = emptySharedReadTable(secondClusterCount);
@@ -98,6 +139,13 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
+    if (std::string_view(argv[1]) == clusterscore::kStandardInputPath &&
+        std::string_view(argv[2]) == clusterscore::kStandardInputPath) {
+        printError("only one of the two files can be standard input (\"-\")");
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    warnAboutIgnoredArguments(argc, argv);
     try {
         return score(argv[1], argv[2]);
     } catch (const clusterscore::FileError& error) {

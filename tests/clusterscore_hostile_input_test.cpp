@@ -370,54 +370,75 @@ TEST_F(HostileInput, OddBytesAtEveryPositionOfAToken) {
     const auto noDigits = [](const std::string& quoted) {
         return ":1: invalid read identifier \"" + quoted + "\": it has no decimal digits";
     };
-    const std::vector<std::pair<std::string, std::string>> cases = {
+    // A token read as 5 whose bytes after the digits were ignored, and said so.
+    const auto readAsFive = [](const std::string& quoted) {
+        return ":1: read identifier \"" + quoted +
+               "\" was read as 5, the bytes after its digits "
+               "ignored";
+    };
+    struct Case {
+        std::string token;
+        std::string failure;  // empty: the report is perfect
+        std::string warning;  // for a perfect report
+    };
+    const std::vector<Case> cases = {
         // A NUL byte ends the number, like any byte that is not a digit.
         {std::string("\0"
                      "5",
                      2),
-         noDigits("\\x005")},
+         noDigits("\\x005"), ""},
         {std::string("5\0"
                      "7",
                      3),
-         perfect},
-        {std::string("5\0", 2), perfect},
-        {std::string("\0", 1), noDigits("\\x00")},
+         "", readAsFive("5\\x007")},
+        {std::string("5\0", 2), "", readAsFive("5\\x00")},
+        {std::string("\0", 1), noDigits("\\x00"), ""},
         // Bytes past ASCII are not digits either.
         {"\x80"
          "5",
-         noDigits("\\x805")},
+         noDigits("\\x805"), ""},
         {"5\x80"
          "7",
-         perfect},
-        {"5\xff", perfect},
-        {"\xc3\xa9", noDigits("\\xc3\\xa9")},
+         "", readAsFive("5\\x807")},
+        {"5\xff", "", readAsFive("5\\xff")},
+        {"\xc3\xa9", noDigits("\\xc3\\xa9"), ""},
         // Carriage return, form feed, vertical tab and tab are white space: skipped before the
-        // number, ending it inside or after.
-        {"\r5", perfect},
-        {"5\r7", perfect},
-        {"5\r", perfect},
-        {"\r", noDigits("\\r")},
-        {"\f5", perfect},
-        {"5\f7", perfect},
-        {"5\f", perfect},
-        {"\f", noDigits("\\x0c")},
-        {"\v5", perfect},
-        {"5\v7", perfect},
-        {"5\v", perfect},
-        {"\v", noDigits("\\x0b")},
-        {"\t\r\v\f5", perfect},
-        {"-\r5", noDigits("-\\r5")},
-        {"\x1b[2J5", noDigits("\\x1b[2J5")},
-        {"\x07\x08", noDigits("\\x07\\x08")},
+        // number, ending it inside or after. A carriage return that ends the line is a Windows
+        // line ending, nothing to warn about.
+        {"\r5", "", ""},
+        {"5\r7", "", readAsFive("5\\r7")},
+        {"5\r", "", ""},
+        {"\r",
+         noDigits("\\r") + "; this is a blank line with a Windows line ending (a carriage "
+                           "return alone): remove blank lines, or convert the line endings "
+                           "with dos2unix",
+         ""},
+        {"\f5", "", ""},
+        {"5\f7", "", readAsFive("5\\x0c7")},
+        {"5\f", "", readAsFive("5\\x0c")},
+        {"\f", noDigits("\\x0c"), ""},
+        {"\v5", "", ""},
+        {"5\v7", "", readAsFive("5\\x0b7")},
+        {"5\v", "", readAsFive("5\\x0b")},
+        {"\v", noDigits("\\x0b"), ""},
+        {"\t\r\v\f5", "", ""},
+        {"-\r5", noDigits("-\\r5"), ""},
+        {"\x1b[2J5", noDigits("\\x1b[2J5"), ""},
+        {"\x07\x08", noDigits("\\x07\\x08"), ""},
     };
-    for (const auto& [token, expected] : cases) {
-        SCOPED_TRACE(testing::PrintToString(token));
-        const std::string clusters = file("clusters.txt", token + "\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.token));
+        const std::string clusters = file("clusters.txt", c.token + "\n");
         const ToolRun run = runTool({reference, clusters});
-        if (expected == perfect) {
+        if (!c.failure.empty()) {
+            expectFailure(run, clusters + c.failure);
+        } else if (c.warning.empty()) {
             expectReport(run, perfect);
         } else {
-            expectFailure(run, clusters + expected);
+            EXPECT_EQ(run.out, perfect);
+            EXPECT_EQ(run.err, "clusterscore: warning: " + clusters + c.warning + "\n");
+            EXPECT_EQ(run.status, 0);
+            expectCleanMessage(run);
         }
     }
 }

@@ -34,14 +34,9 @@ TEST(CommandLine, PrintsTheExactReport) {
         {{"empty.txt", "empty.txt"}, report("-nan", "-nan", "-nan")},
         {{"reference.txt", "empty.txt"}, report("0", "-nan", "-nan")},
         {{"crlf.txt", "clusters.txt"}, report("0.8", "0.8", "0.8")},
-        // Arguments after the two paths are ignored.
-        {{"reference.txt", "clusters.txt", "ignored", "--help"}, report("0.8", "0.8", "0.8")},
     };
     for (const auto& [files, expected] : cases) {
-        std::vector<std::string> argv = {kTool};
-        for (const std::string& file : files)
-            argv.push_back(file == "ignored" || file == "--help" ? file : fixture(file));
-        const ProgramRun run = runProgram(argv);
+        const ProgramRun run = runProgram({kTool, fixture(files[0]), fixture(files[1])});
         EXPECT_EQ(run.out, expected) << files[0] << " " << files[1];
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.status, 0);
@@ -117,6 +112,97 @@ TEST(CommandLine, ReportsBadInputOnStandardErrorOnly) {
         EXPECT_EQ(run.err, "clusterscore: " + message + "\n");
         EXPECT_EQ(run.status, 1);
     }
+}
+
+// Input that the conversion rules accept but that seldom means what it says: scored as the rules
+// say, with standard output unchanged, and said once on standard error.
+TEST(CommandLine, WarnsAboutWhatItIgnores) {
+    const std::string ignoredBytes = fixture("trailing_bytes.txt") +
+                                     ":1: read identifier \"3abc\" was read as 3, the bytes after "
+                                     "its digits ignored (2 identifiers of this file have bytes "
+                                     "after their digits)";
+    const std::string table = fixture("table.tsv") +
+                              ":1: read identifier \"1\\tA\" was read as 1, the bytes after its "
+                              "digits ignored (5 identifiers of this file have bytes after their "
+                              "digits); the file looks like a table (it holds tabs): "
+                              "clusterscore-convert turns tables and clustering tools' outputs "
+                              "into cluster files";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {{fixture("reference.txt"), fixture("trailing_bytes.txt")},
+         report("1", "1", "1"),
+         {ignoredBytes}},
+        {{fixture("trailing_bytes.txt"), fixture("trailing_bytes.txt")},
+         report("1", "1", "1"),
+         {ignoredBytes, ignoredBytes}},
+        {{fixture("reference.txt"), fixture("table.tsv")}, report("0.4", "1", "0.571429"), {table}},
+        {{fixture("reference.txt"), fixture("clusters.txt"), "run2.txt", "run\x1b" "3.txt"},
+         report("0.8", "0.8", "0.8"),
+         {"ignoring 2 arguments after the two files (\"run2.txt\", \"run\\x1b3.txt\"): each call "
+          "scores one clustering against the reference"}},
+        {{fixture("reference.txt"), fixture("clusters.txt"), "a", "b", "c", "d"},
+         report("0.8", "0.8", "0.8"),
+         {"ignoring 4 arguments after the two files (\"a\", \"b\", \"c\", ...): each call scores "
+          "one clustering against the reference"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        std::vector<std::string> argv = {kTool};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun run = runProgram(argv);
+        std::string err;
+        for (const std::string& warning : c.warnings)
+            err += "clusterscore: warning: " + warning + "\n";
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, err);
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+// A bad token says what its likely cause is when the token shows one.
+TEST(CommandLine, HintsAtTheCauseOfABadToken) {
+    const std::string noDigits = ": it has no decimal digits; ";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"table_with_header.tsv",
+         ":1: invalid read identifier \"read\\tcluster\"" + noDigits +
+             "the file looks like a table (it holds tabs): clusterscore-convert turns tables and "
+             "clustering tools' outputs into cluster files"},
+        {"windows_blank_line.txt",
+         ":2: invalid read identifier \"\\r\"" + noDigits +
+             "this is a blank line with a Windows line ending (a carriage return alone): remove "
+             "blank lines, or convert the line endings with dos2unix"},
+        {"byte_order_mark.txt",
+         ":1: invalid read identifier \"\\xef\\xbb\\xbf1\"" + noDigits +
+             "the file starts with a UTF-8 byte-order mark, which a cluster file must not hold: "
+             "save it without one"},
+    };
+    for (const auto& [name, message] : cases) {
+        const ProgramRun run = runProgram({kTool, fixture("reference.txt"), fixture(name)});
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "clusterscore: " + fixture(name) + message + "\n");
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+TEST(CommandLine, ReadsOneOfTheFilesFromStandardInput) {
+    const ProgramRun second = runProgram({kTool, fixture("reference.txt"), "-"}, "1 2\n3 4 5\n");
+    EXPECT_EQ(second.out, report("0.8", "0.8", "0.8"));
+    EXPECT_EQ(second.status, 0);
+    const ProgramRun bad = runProgram({kTool, "-", fixture("clusters.txt")}, "1 x\n");
+    EXPECT_EQ(bad.err,
+              "clusterscore: standard input:1: invalid read identifier \"x\": it has no decimal "
+              "digits\n");
+    EXPECT_EQ(bad.status, 1);
+    const ProgramRun both = runProgram({kTool, "-", "-"}, "1\n");
+    EXPECT_EQ(both.out, "");
+    EXPECT_EQ(both.err,
+              "clusterscore: only one of the two files can be standard input (\"-\")\n"
+              "usage: clusterscore REFERENCE CLUSTERS\n");
+    EXPECT_EQ(both.status, 2);
 }
 
 TEST(CommandLine, FailsWhenTheReportCannotBeWritten) {

@@ -6,8 +6,6 @@
 
 namespace clusterscore {
 
-namespace {
-
 std::string fileMessage(std::string_view path, std::uint64_t line, std::string_view reason) {
     std::string message = printableText(path);
     if (line != 0) {
@@ -18,8 +16,6 @@ std::string fileMessage(std::string_view path, std::uint64_t line, std::string_v
     message += reason;
     return message;
 }
-
-}  // namespace
 
 FileError::FileError(std::string_view path, std::string_view reason) : FileError(path, 0, reason) {}
 

@@ -38,6 +38,10 @@ struct OutputError : FileError {
     using FileError::FileError;
 };
 
+// "PATH: reason", or "PATH:LINE: reason" when `line` is not 0, the path escaped: the text of
+// every `FileError`, and of warnings about a file.
+std::string fileMessage(std::string_view path, std::uint64_t line, std::string_view reason);
+
 // "PATH: strerror(error)".
 InputError inputSystemError(std::string_view path, int error);
 OutputError outputSystemError(std::string_view path, int error);

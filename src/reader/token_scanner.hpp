@@ -8,7 +8,8 @@
 //
 // `TokenScanner` takes the token piece by piece, so that a token may span any number of reads
 // and costs fixed memory whatever its length; it keeps only the token's first bytes, for the
-// message about a bad one (`describeBadToken`).
+// message about a bad one (`describeBadToken`), and what followed the digits of a good one
+// (`ignoredAfterDigits`), which the conversion drops but a user may want to hear of.
 #pragma once
 
 #include <algorithm>
@@ -39,12 +40,17 @@ struct TokenScanner {
     std::uint64_t magnitude = 0;  // stops growing once past the range
     std::string preview;
     bool previewCut = false;
+    std::uint64_t length = 0;      // bytes of the token fed so far
+    std::uint64_t digitsEnd = 0;   // offset of the first byte after the digits, once known
+    char firstAfterDigits = '\0';  // that byte
 
     void reset() {
         phase = Phase::leading;
         negative = sawDigit = previewCut = false;
         magnitude = 0;
         preview.clear();
+        length = digitsEnd = 0;
+        firstAfterDigits = '\0';
     }
 
     // Consumes token bytes from `p` up to the first separator or `end`; returns where it stopped.
@@ -53,8 +59,11 @@ struct TokenScanner {
         while (stop != end && !isSeparator(*stop))
             ++stop;
         keepPreview(p, stop);
-        for (; p != stop && phase != Phase::rest; ++p)
+        for (; p != stop && phase != Phase::rest; ++p) {
             step(*p);
+            ++length;
+        }
+        length += static_cast<std::uint64_t>(stop - p);
         return stop;
     }
 
@@ -72,6 +81,10 @@ struct TokenScanner {
             case Phase::digits:
                 if (!isDigit(c)) {
                     phase = Phase::rest;
+                    if (sawDigit) {
+                        digitsEnd = length;
+                        firstAfterDigits = c;
+                    }
                     return;
                 }
                 sawDigit = true;
@@ -88,6 +101,12 @@ struct TokenScanner {
     bool failedForGood() const {
         const bool hopeless = (phase == Phase::rest && !sawDigit) || magnitude > kMostNegative;
         return hopeless && previewCut;
+    }
+
+    // Bytes that followed the digits of a token that converted, and that the conversion ignored
+    // (the "abc" of "12abc", the tab and "A" of "0<TAB>A"); 0 for a token that is all number.
+    std::uint64_t ignoredAfterDigits() const {
+        return sawDigit && phase == Phase::rest ? length - digitsEnd : 0;
     }
 
     TokenValue result() const {

@@ -51,7 +51,7 @@ ToolOutcome fromError(const InputError& error) {
         failure = reference::Failure::outOfRange;
     } else if (reason.starts_with("empty read identifier") ||
                (reason.starts_with("invalid read identifier ") &&
-                reason.ends_with(": it has no decimal digits"))) {
+                reason.find(": it has no decimal digits") != reason.npos)) {
         failure = reference::Failure::noDigits;
     }
     if (failure == reference::Failure::none) return result;
