@@ -136,6 +136,43 @@ TEST(Parsing, CountsClustersAndTokensAndPlacesFirstOccurrences) {
     }
 }
 
+TEST(Parsing, NotesTokensWithBytesAfterTheirDigits) {
+    struct NotesCase {
+        std::string text;
+        std::uint64_t count;
+        std::uint64_t firstLine;
+        std::string firstToken;
+        std::uint32_t firstRead;
+    };
+    const std::string longTail = "9" + std::string(100, 'z');
+    const NotesCase cases[] = {
+        {"1 2\n3 4\n", 0, 0, "", 0},
+        // A carriage return that ends a line is a Windows line ending, not a stray byte.
+        {"1 2\r\n3\r\n4\r", 0, 0, "", 0},
+        {"1 2\n\n3 4abc 5\t6\n7x\r\n", 3, 3, "4abc", 4},
+        {"1 5\r 6\n", 1, 1, "5\r", 5},
+        {"-1x\n", 1, 1, "-1x", 4294967295u},
+        {longTail + "\n", 1, 1, longTail.substr(0, 48), 9},
+    };
+    for (const std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+        for (const NotesCase& c : cases) {
+            SCOPED_TRACE(quoteForMessage(c.text) + " step " + std::to_string(step));
+            ReadClusterMap map;
+            std::uint32_t clusters = 0;
+            std::uint64_t tokens = 0;
+            ParsingNotes notes;
+            parsing(ByteSource{"t", test_support::textReader(c.text, step)}, map, clusters, tokens,
+                    &notes);
+            EXPECT_EQ(notes.tokensWithIgnoredBytes, c.count);
+            if (c.count == 0) continue;
+            EXPECT_EQ(notes.firstLine, c.firstLine);
+            EXPECT_EQ(notes.firstToken, c.firstToken);
+            EXPECT_EQ(notes.firstTokenCut, c.firstToken.size() == 48);
+            EXPECT_EQ(notes.firstRead, c.firstRead);
+        }
+    }
+}
+
 TEST(Parsing, RejectsBadTokensWithFileLineAndToken) {
     const std::string longJunk(100000, 'x');
     const std::string longNumber = "1 " + std::string(100000, '9') + "\n";
