@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang and runs it for SECONDS seconds (default 60).
+# Builds the fuzz targets with clang and runs each for SECONDS seconds (default 60).
 #
-#   fuzz/run.sh SECONDS [WORKERS]
+#   fuzz/run.sh SECONDS [WORKERS] [TARGET...]
 #
-# The corpus lives in fuzz/corpus-work/ (not committed) and starts from the fixture files and
-# the regression inputs; crashes are written to fuzz/corpus-work/findings/. WORKERS (default 1,
-# at most 3) fuzzing processes share the corpus.
+# TARGETs (default: all): scores (the scorer against the reference implementation), and
+# convert_cdhit, convert_uc, convert_mmseqs, convert_truth, convert_truth_rev, convert_reads
+# (clusterscore-convert's readers). Each target's corpus lives in fuzz/corpus-work/TARGET/ (not
+# committed) and starts from the fixture files and the regression inputs
+# (tests/fixtures/regressions/ for scores, tests/fixtures/regressions/TARGET/ for the others);
+# crashes are written to fuzz/corpus-work/findings/. WORKERS (default 1, at most 3) fuzzing processes share a corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 workers=${2:-1}
 ((workers >= 1 && workers <= 3)) || { echo "WORKERS must be 1 to 3" >&2; exit 2; }
+shift $(($# < 2 ? $# : 2))
+all=(scores convert_cdhit convert_uc convert_mmseqs convert_truth convert_truth_rev convert_reads)
+targets=("$@")
+((${#targets[@]})) || targets=("${all[@]}")
 
-packages=(cmake make clang libclang-rt-14-dev)
+packages=(cmake make clang libclang-rt-14-dev zlib1g-dev)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -26,23 +33,60 @@ fi
 build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCLUSTERSCORE_FUZZ=ON -DCLUSTERSCORE_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_scores --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
+    --target "${targets[@]/#/fuzz_}"
 
 work=fuzz/corpus-work
-mkdir -p "$work/corpus" "$work/findings"
-# Seeds: every ordered pair of fixture files, packed as the target reads them (two bytes of
-# piece sizes, the first file, the separator line "==", the second file), and the regressions.
-fixtures=(tests/fixtures/*.txt)
-for a in "${fixtures[@]}"; do
-    for b in "${fixtures[@]}"; do
-        seed="$work/corpus/seed-$(basename "$a" .txt)-$(basename "$b" .txt)"
-        { printf '\003\001'; cat "$a"; printf '\n==\n'; cat "$b"; } >"$seed"
-    done
-done
-if compgen -G 'tests/fixtures/regressions/*' >/dev/null; then
-    cp tests/fixtures/regressions/* "$work/corpus/"
-fi
+fixtures=tests/fixtures
+mkdir -p "$work/findings"
 
-"$build/fuzz/fuzz_scores" "$work/corpus" -dict=fuzz/tokens.dict -max_len=4096 \
-    -max_total_time="$seconds" -fork="$workers" \
-    -artifact_prefix="$work/findings/" -print_final_stats=1 -print_funcs=0
+# Seeds of the scorer's target: every ordered pair of fixture files, packed as it reads them
+# (two bytes of piece sizes, the first file, the separator line "==", the second file).
+seed_scores() {
+    local a b
+    for a in "$fixtures"/*.txt; do
+        for b in "$fixtures"/*.txt; do
+            { printf '\003\001'; cat "$a"; printf '\n==\n'; cat "$b"; } \
+                >"$1/seed-$(basename "$a" .txt)-$(basename "$b" .txt)"
+        done
+    done
+}
+
+# Seeds of a converter target: the fixture files of its format, after one byte of piece size.
+seed_convert() {
+    local corpus=$1 file
+    shift
+    for file in "$@"; do
+        [[ -f $file ]] && { printf '\005'; cat "$file"; } >"$corpus/seed-$(basename "$file")"
+    done
+    return 0
+}
+
+for target in "${targets[@]}"; do
+    corpus="$work/$target"
+    mkdir -p "$corpus"
+    case $target in
+        scores) seed_scores "$corpus" ;;
+        convert_cdhit) seed_convert "$corpus" "$fixtures"/convert/*.clstr ;;
+        convert_uc) seed_convert "$corpus" "$fixtures"/convert/*.uc ;;
+        convert_mmseqs) seed_convert "$corpus" "$fixtures"/convert/clu.tsv ;;
+        convert_truth) seed_convert "$corpus" "$fixtures"/convert/truth.tsv \
+            "$fixtures"/convert/bad_truth.tsv ;;
+        convert_truth_rev) seed_convert "$corpus" "$fixtures"/convert/truth_rev.tsv ;;
+        convert_reads) seed_convert "$corpus" "$fixtures"/convert/reads.f* ;;
+        *) echo "unknown target $target" >&2; exit 2 ;;
+    esac
+    # Regression inputs: the scorer's in regressions/, each converter target's in a folder of
+    # its own name there.
+    regressions="$fixtures/regressions"
+    [[ $target == convert_* ]] && regressions="$fixtures/regressions/$target"
+    if [[ -d $regressions ]]; then
+        find "$regressions" -maxdepth 1 -type f -exec cp {} "$corpus/" \;
+    fi
+    dict=fuzz/tokens.dict
+    [[ $target == convert_* ]] && dict=fuzz/convert.dict
+    echo "== fuzzing $target for $seconds s"
+    "$build/fuzz/fuzz_$target" "$corpus" -dict="$dict" -max_len=4096 \
+        -max_total_time="$seconds" -fork="$workers" \
+        -artifact_prefix="$work/findings/$target-" -print_final_stats=1 -print_funcs=0
+done

@@ -1,0 +1,105 @@
+// libFuzzer targets for clusterscore-convert's input formats, one binary per format
+// (CLUSTERSCORE_FUZZ_FORMAT names it: cdhit, uc, mmseqs, truth, truth-rev, or reads for a
+// FASTA or FASTQ reads file).
+//
+// Byte 0 of an input picks the size of the pieces the file is handed over in (1 to 2^(b % 12)
+// bytes); the rest is the file. Each file is read twice, whole and in pieces: both readings must
+// give the same clusters and read names, or the same error, and an error's message must be one
+// line of printable ASCII. Anything else, or any sanitizer report, is a finding.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/cluster_formats.hpp"
+#include "convert/clustering.hpp"
+#include "convert/read_names.hpp"
+#include "convert/reads_file.hpp"
+#include "io/file_error.hpp"
+
+namespace {
+
+using namespace clusterscore;
+
+struct Reading {
+    std::string error;  // empty when the file was read
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> reads;
+    std::vector<std::uint64_t> clusterEnd;
+};
+
+ByteReader piecesOf(std::string_view text, std::size_t piece) {
+    return [text, piece, offset = std::size_t{0}](char* buffer, std::size_t capacity) mutable {
+        const std::size_t take = std::min({piece, capacity, text.size() - offset});
+        std::memcpy(buffer, text.data() + offset, take);
+        offset += take;
+        return take;
+    };
+}
+
+[[noreturn]] void finding(const std::string& what) {
+    std::fprintf(stderr, "finding: %s\n", what.c_str());
+    std::abort();
+}
+
+Reading readAs(std::string_view text, std::size_t piece) {
+    Reading reading;
+    ReadNames names;
+    const std::string format = CLUSTERSCORE_FUZZ_FORMAT;
+    try {
+        if (format == "reads") {
+            readReadNames(piecesOf(text, piece), "in", names);
+        } else {
+            const std::optional<InputFormat> parsed = formatNamed(format);
+            if (!parsed) finding("unknown format " + format);
+            ClusteringBuilder builder(names, false, *parsed, "in", "");
+            parseClusterInput(*parsed, piecesOf(text, piece), "in",
+                              [&](const Membership& membership) { builder.add(membership); });
+            Clustering clustering = builder.finish();
+            reading.reads = std::move(clustering.reads);
+            reading.clusterEnd = std::move(clustering.clusterEnd);
+        }
+    } catch (const InputError& error) {
+        reading.error = error.what();
+        if (reading.error.empty()) finding("an empty error message");
+        for (const unsigned char c : reading.error) {
+            if (c < 0x20 || c >= 0x7f) finding("a message with byte " + std::to_string(c));
+        }
+        return reading;
+    }
+    for (std::uint64_t i = 0; i < names.size(); ++i)
+        reading.names.emplace_back(names.name(static_cast<std::uint32_t>(i)));
+    // Every cluster ends after the one before, the last at the end of the reads, and every read
+    // is a name that was numbered.
+    std::uint64_t start = 0;
+    for (const std::uint64_t end : reading.clusterEnd) {
+        if (end <= start) finding("an empty or misordered cluster");
+        start = end;
+    }
+    if (start != reading.reads.size()) finding("clusters that do not cover the reads");
+    for (const std::uint32_t read : reading.reads) {
+        if (read >= names.size()) finding("a read that was never named");
+    }
+    return reading;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::size_t piece = 1 + (std::size_t{data[0]} % (std::size_t{1} << (data[0] % 12)));
+    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const Reading whole = readAs(text, text.size() + 1);
+    const Reading pieces = readAs(text, piece);
+    if (whole.error != pieces.error) finding("errors differ: " + whole.error + " / " + pieces.error);
+    if (whole.names != pieces.names || whole.reads != pieces.reads ||
+        whole.clusterEnd != pieces.clusterEnd) {
+        finding("the reading depends on the piece size " + std::to_string(piece));
+    }
+    return 0;
+}
