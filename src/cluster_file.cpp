@@ -10,6 +10,7 @@
 #include "reader/read_buckets.hpp"
 #include "reader/separator_scan.hpp"
 #include "reader/token_scanner.hpp"
+#include "util/large_buffer.hpp"
 
 namespace clusterscore {
 
@@ -178,13 +179,13 @@ void parsing(const ByteSource& input, ReadClusterMap& map, std::uint32_t& cluste
     forEachPlacement(map, [&reader](std::uint32_t read, std::uint32_t cluster) {
         reader.buckets.add(mixRead(read), cluster);
     });
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadSize + kReadPadding);
+    LargeArray<char> buffer(kReadSize + kReadPadding);
     for (;;) {
-        const std::size_t got = input.read(buffer.get(), kReadSize);
+        const std::size_t got = input.read(buffer.data(), kReadSize);
         if (got == 0) break;
         // The walk reads up to 64 bytes ahead: make them readable and free of separators.
-        std::memset(buffer.get() + got, 0, kReadPadding);
-        reader.walk(buffer.get(), buffer.get() + got);
+        std::memset(buffer.data() + got, 0, kReadPadding);
+        reader.walk(buffer.data(), buffer.data() + got);
     }
     reader.finish();
     map = reader.buckets.finish();

@@ -23,6 +23,8 @@ constexpr bool kMapDirectly = true;
 // Below this the ordinary allocator does as well, and a huge page would mostly be wasted.
 constexpr std::size_t kMapFrom = std::size_t{1} << 21;
 
+constexpr std::align_val_t kPageAlignment{4096};
+
 bool mapsDirectly(std::size_t bytes) {
     return kMapDirectly && bytes >= kMapFrom;
 }
@@ -31,7 +33,7 @@ bool mapsDirectly(std::size_t bytes) {
 
 void* allocateLarge(std::size_t bytes) {
     if (bytes == 0) return nullptr;
-    if (!mapsDirectly(bytes)) return ::operator new(bytes);
+    if (!mapsDirectly(bytes)) return ::operator new(bytes, kPageAlignment);
     void* memory =
         ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
@@ -42,7 +44,7 @@ void* allocateLarge(std::size_t bytes) {
 void releaseLarge(void* memory, std::size_t bytes) noexcept {
     if (memory == nullptr) return;
     if (!mapsDirectly(bytes)) {
-        ::operator delete(memory);
+        ::operator delete(memory, kPageAlignment);
         return;
     }
     ::munmap(memory, bytes);
