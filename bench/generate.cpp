@@ -1,8 +1,12 @@
 // Writes a reproducible pair of cluster files for the benchmark: a reference clustering and an
 // evaluated clustering derived from it by splitting, merging, moving, dropping and adding reads.
 //
-//   generate --reads N [--mode realistic|many-small] [--ids scattered|dense] [--seed S]
-//            --ref PATH --eval PATH [--meta PATH]
+//   generate --reads N [--mode realistic|many-small|unrelated] [--ids scattered|dense]
+//            [--seed S] --ref PATH --eval PATH [--meta PATH]
+//
+// The unrelated mode writes two independent clusterings of the same reads instead: each read
+// lands in a cluster drawn uniformly from as many clusters as the realistic mode makes, in each
+// file on its own, so that every cluster overlaps most clusters of the other file.
 //
 // Every random draw comes from our own xoshiro256** generator and our own bounded-integer and
 // shuffle routines, so the same seed gives the same files with any standard library.
@@ -114,6 +118,15 @@ std::vector<std::uint64_t> manySmallSizes(std::uint64_t n, Rng& rng) {
     for (; used < n; ++used)
         sizes.push_back(1);
     return sizes;
+}
+
+// Every read in a cluster drawn uniformly from `count`; empty clusters are dropped.
+Clustering uniformClusters(std::size_t count, std::uint64_t n, Rng& rng) {
+    Clustering clusters(count);
+    for (std::uint64_t i = 0; i < n; ++i)
+        clusters[rng.below(count)].push_back(static_cast<std::uint32_t>(i));
+    std::erase_if(clusters, [](const Cluster& cluster) { return cluster.empty(); });
+    return clusters;
 }
 
 Clustering assignReads(const std::vector<std::uint64_t>& sizes, std::uint64_t n, Rng& rng) {
@@ -274,8 +287,8 @@ std::uint64_t tokens(const Clustering& clusters) {
 
 [[noreturn]] void usage() {
     std::fputs(
-        "usage: generate --reads N [--mode realistic|many-small] [--ids scattered|dense]\n"
-        "                [--seed S] --ref PATH --eval PATH [--meta PATH]\n",
+        "usage: generate --reads N [--mode realistic|many-small|unrelated]\n"
+        "                [--ids scattered|dense] [--seed S] --ref PATH --eval PATH [--meta PATH]\n",
         stderr);
     std::exit(2);
 }
@@ -306,18 +319,29 @@ int main(int argc, char** argv) {
             usage();
     }
     if (argc % 2 == 0 || n < 10 || n > 3'000'000'000ull || refPath.empty() || evalPath.empty() ||
-        (mode != "realistic" && mode != "many-small") ||
+        (mode != "realistic" && mode != "many-small" && mode != "unrelated") ||
         (idKind != "scattered" && idKind != "dense")) {
         usage();
     }
     try {
         Rng rng(seed);
-        const auto sizes = mode == "realistic" ? realisticSizes(n, rng) : manySmallSizes(n, rng);
-        Clustering reference = assignReads(sizes, n, rng);
-        Clustering evaluated = deriveEvaluated(reference, n, rng);
+        const auto sizes = mode == "many-small" ? manySmallSizes(n, rng) : realisticSizes(n, rng);
+        Clustering reference;
+        Clustering evaluated;
+        std::uint64_t distinct = n + n / 100;
+        if (mode == "unrelated") {
+            reference = uniformClusters(sizes.size(), n, rng);
+            evaluated = uniformClusters(sizes.size(), n, rng);
+            shuffleAll(evaluated, rng);
+            addDuplicates(evaluated, std::max<std::uint64_t>(3, n / 100000), rng);
+            distinct = n;
+        } else {
+            reference = assignReads(sizes, n, rng);
+            evaluated = deriveEvaluated(reference, n, rng);
+        }
         shuffleAll(reference, rng);
         addDuplicates(reference, std::max<std::uint64_t>(3, n / 100000), rng);
-        const auto ids = makeIdentifiers(n + n / 100, idKind == "dense", rng);
+        const auto ids = makeIdentifiers(distinct, idKind == "dense", rng);
         writeClustering(reference, ids, refPath);
         writeClustering(evaluated, ids, evalPath);
         if (!metaPath.empty()) {
@@ -328,7 +352,7 @@ int main(int argc, char** argv) {
                          "reads %llu\ndistinct_reads %llu\nref_clusters %zu\neval_clusters %zu\n"
                          "ref_tokens %llu\neval_tokens %llu\n",
                          static_cast<unsigned long long>(n),
-                         static_cast<unsigned long long>(n + n / 100), reference.size(),
+                         static_cast<unsigned long long>(distinct), reference.size(),
                          evaluated.size(), static_cast<unsigned long long>(tokens(reference)),
                          static_cast<unsigned long long>(tokens(evaluated)));
             std::fclose(meta);
