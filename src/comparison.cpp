@@ -1,16 +1,16 @@
 #include "comparison.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
+#include <utility>
 
-#include "util/radix_sort.hpp"
+#include "util/large_buffer.hpp"
 
 namespace clusterscore {
 
 SharedReadTable emptySharedReadTable(std::uint32_t rows) {
     SharedReadTable table;
-    table.rowStart.assign(static_cast<std::size_t>(rows) + 1, 0);
+    table.bestOverlaps.assign(rows, kNoOverlap);
     return table;
 }
 
@@ -68,29 +68,14 @@ std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second
     return first.size - inBoth;
 }
 
-constexpr std::uint32_t kNoPartner = UINT32_MAX;  // no cluster index reaches it
-
-// Fills `transposed` with the overlaps of `table`, row by row of the other file.
-void transpose(const SharedReadTable& table, SharedReadTable& transposed) {
-    std::vector<std::uint64_t>& start = transposed.rowStart;
-    std::fill(start.begin(), start.end(), 0);
-    for (const Overlap& overlap : table.overlaps)
-        ++start[overlap.otherCluster + std::size_t{1}];
-    for (std::size_t r = 1; r < start.size(); ++r)
-        start[r] += start[r - 1];
-    transposed.overlaps.resize(table.overlaps.size());
-    // Each row start serves as the row's write cursor, which leaves it at the next row's start;
-    // one shift afterwards puts every start back.
-    for (std::size_t row = 0; row + 1 < table.rowStart.size(); ++row) {
-        for (auto i = table.rowStart[row]; i < table.rowStart[row + 1]; ++i) {
-            const Overlap& overlap = table.overlaps[i];
-            transposed.overlaps[start[overlap.otherCluster]++] =
-                Overlap{static_cast<std::uint32_t>(row), overlap.moreSharedReads};
-        }
+// Makes `overlap` the best of `best` unless `best` has more reads, or as many with a cluster
+// numbered lower.
+void offer(Overlap& best, Overlap overlap) {
+    const std::uint64_t have = sharedReadsOf(best);
+    const std::uint64_t offered = sharedReadsOf(overlap);
+    if (offered > have || (offered == have && overlap.otherCluster < best.otherCluster)) {
+        best = overlap;
     }
-    for (std::size_t r = start.size() - 1; r > 0; --r)
-        start[r] = start[r - 1];
-    start[0] = 0;
 }
 
 }  // namespace
@@ -101,70 +86,66 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
                        std::uint32_t secondClusterCount) {
     firstTable.otherClusterCount = secondClusterCount;
     secondTable.otherClusterCount = firstClusterCount;
+    std::vector<Overlap>& firstBest = firstTable.bestOverlaps;
+    std::vector<Overlap>& secondBest = secondTable.bestOverlaps;
+    firstBest.assign(firstClusterCount, kNoOverlap);
+    secondBest.assign(secondClusterCount, kNoOverlap);
 
-    // Most reads of a cluster usually land in one cluster of the other file: each cluster's
-    // first partner is counted in a flat array, and every other shared read is kept as the
-    // pair (a, b), numbered a * secondClusterCount + b, to be counted by sorting.
-    struct Partner {
-        std::uint32_t cluster = kNoPartner;
-        std::uint32_t moreSharedReads = 0;  // as in Overlap
-    };
-    std::vector<Partner> partners(firstClusterCount);
-    // Reserved for the most there could be; only the part written takes memory.
-    std::vector<std::uint64_t> others;
-    others.reserve(std::min(firstMap.size, secondMap.size));
+    // Most reads of a cluster usually land in one cluster of the other file: the first one a
+    // cluster meets is its partner, counted in place in the first table's row. Every other shared
+    // read is counted per row in a first join, and a second join files its cluster of the second
+    // file under its row, so that each row is then counted on its own.
+    std::vector<std::uint64_t> otherStart(std::size_t{firstClusterCount} + 1, 0);
     missingReads = joinMaps(firstMap, secondMap, [&](std::uint32_t a, std::uint32_t b) {
-        Partner& partner = partners[a];
-        if (partner.cluster == kNoPartner) {
-            partner.cluster = b;
-        } else if (partner.cluster == b) {
+        Overlap& partner = firstBest[a];
+        if (partner.otherCluster == kNoCluster) {
+            partner.otherCluster = b;
+        } else if (partner.otherCluster == b) {
             ++partner.moreSharedReads;
         } else {
-            others.push_back(std::uint64_t{a} * secondClusterCount + b);
+            ++otherStart[a + std::size_t{1}];
         }
     });
-    {
-        LargeArray<std::uint64_t> scratch(others.size());
-        const int pairBits = std::bit_width(std::uint64_t{firstClusterCount} * secondClusterCount);
-        radixSortBits(others.data(), scratch.data(), others.size(), 0, pairBits);
+    for (std::size_t r = 1; r < otherStart.size(); ++r)
+        otherStart[r] += otherStart[r - 1];
+    LargeArray<std::uint32_t> others(otherStart.back());
+    if (others.size() != 0) {
+        // Each row start serves as the row's write cursor, which leaves it at the next row's
+        // start; one shift afterwards puts every start back.
+        joinMaps(firstMap, secondMap, [&](std::uint32_t a, std::uint32_t b) {
+            if (b != firstBest[a].otherCluster) others[otherStart[a]++] = b;
+        });
+        for (std::size_t r = otherStart.size() - 1; r > 0; --r)
+            otherStart[r] = otherStart[r - 1];
+        otherStart[0] = 0;
     }
 
-    // Row a: its partner, then one overlap per run of equal pairs among the others.
-    std::vector<Overlap>& overlaps = firstTable.overlaps;
-    overlaps.clear();
-    overlaps.reserve(std::size_t{firstClusterCount} + others.size());
-    firstTable.rowStart.assign(std::size_t{firstClusterCount} + 1, 0);
-    std::size_t i = 0;
+    // Row by row: count each cluster among the others in `tally`, keeping the distinct ones at
+    // the front of the row, then offer every overlap to both tables and clear the tally.
+    std::vector<std::uint32_t> tally(others.size() != 0 ? secondClusterCount : 0, 0);
     for (std::uint32_t a = 0; a < firstClusterCount; ++a) {
-        const Partner& partner = partners[a];
-        if (partner.cluster != kNoPartner) {
-            overlaps.push_back(Overlap{partner.cluster, partner.moreSharedReads});
+        const Overlap partner = firstBest[a];
+        if (partner.otherCluster == kNoCluster) continue;
+        offer(secondBest[partner.otherCluster], Overlap{a, partner.moreSharedReads});
+        const std::uint64_t begin = otherStart[a];
+        std::uint64_t distinct = begin;
+        for (std::uint64_t i = begin; i < otherStart[a + std::size_t{1}]; ++i) {
+            const std::uint32_t b = others[i];
+            if (tally[b]++ == 0) others[distinct++] = b;
         }
-        const std::uint64_t rowEnd = (std::uint64_t{a} + 1) * secondClusterCount;
-        while (i < others.size() && others[i] < rowEnd) {
-            std::size_t run = i + 1;
-            while (run < others.size() && others[run] == others[i])
-                ++run;
-            const auto b = static_cast<std::uint32_t>(others[i] - rowEnd + secondClusterCount);
-            overlaps.push_back(overlapOf(b, run - i));
-            i = run;
+        for (std::uint64_t i = begin; i < distinct; ++i) {
+            const std::uint32_t b = others[i];
+            const std::uint64_t shared = std::exchange(tally[b], 0);
+            offer(firstBest[a], overlapOf(b, shared));
+            offer(secondBest[b], overlapOf(a, shared));
         }
-        firstTable.rowStart[a + std::size_t{1}] = overlaps.size();
     }
-    partners = {};
-    others = {};
-    transpose(firstTable, secondTable);
 }
 
 std::uint64_t sumOfBestOverlaps(const SharedReadTable& table) {
     std::uint64_t sum = 0;
-    for (std::size_t r = 0; r + 1 < table.rowStart.size(); ++r) {
-        std::uint64_t best = 0;
-        for (auto i = table.rowStart[r]; i < table.rowStart[r + 1]; ++i) {
-            best = std::max(best, sharedReadsOf(table.overlaps[i]));
-        }
-        sum += best;
-    }
+    for (const Overlap& best : table.bestOverlaps)
+        sum += sharedReadsOf(best);
     return sum;
 }
 

@@ -2,10 +2,10 @@
 //
 // `representantReads` joins the two files' `ReadClusterMap`s: every read that both files hold
 // is a shared read of its cluster in the first file and its cluster in the second, and every
-// read of the first file that the second lacks is counted in `missingReads`. The shared reads
-// fill two `SharedReadTable`s, one per direction. `computePrecisionAndRecall` takes, for every
-// cluster, its best overlap (the most reads it shares with any one cluster of the other file)
-// and turns the sums of best overlaps into the two scores:
+// read of the first file that the second lacks is counted in `missingReads`. From the shared
+// reads it fills two `SharedReadTable`s, one per direction, with every cluster's best overlap
+// (the most reads it shares with any one cluster of the other file).
+// `computePrecisionAndRecall` turns the sums of best overlaps into the two scores:
 //   sensitivity = sum over first-file clusters / (second file's tokens + missingReads)
 //   precision   = sum over second-file clusters / second file's tokens
 // Counts are 64-bit; each sum and divisor is rounded to single precision and divided in single
@@ -20,31 +20,32 @@
 
 namespace clusterscore {
 
-// The overlaps of every cluster of one file with the clusters of the other file.
+// The best overlap of every cluster of one file with the clusters of the other file.
 //
-// Row r lists each cluster of the other file that shares at least one read with cluster r,
-// with the number of reads they share: overlaps[rowStart[r] .. rowStart[r + 1]), in no
-// particular order. Only overlaps that exist take memory, so the table grows with the distinct
-// pairs of overlapping clusters, never with the product of the two cluster counts.
+// Row r holds the cluster of the other file that shares the most reads with cluster r (the
+// lowest-numbered one among equals) and the number of reads they share; a cluster that shares
+// no read has `kNoOverlap` there. Only the best overlap of a row is ever needed for the scores,
+// so a table takes one entry per cluster, whatever the number of pairs of overlapping clusters.
 struct Overlap {
     std::uint32_t otherCluster;
     // The shared reads less one: an overlap has at least one, and so up to 2^32 fit in 32 bits.
     std::uint32_t moreSharedReads;
 };
+constexpr std::uint32_t kNoCluster = UINT32_MAX;  // no cluster index reaches it
+constexpr Overlap kNoOverlap{kNoCluster, 0};
 constexpr Overlap overlapOf(std::uint32_t otherCluster, std::uint64_t sharedReads) {
     return Overlap{otherCluster, static_cast<std::uint32_t>(sharedReads - 1)};
 }
 constexpr std::uint64_t sharedReadsOf(const Overlap& overlap) {
-    return std::uint64_t{overlap.moreSharedReads} + 1;
+    return overlap.otherCluster == kNoCluster ? 0 : std::uint64_t{overlap.moreSharedReads} + 1;
 }
 
 struct SharedReadTable {
     std::uint32_t otherClusterCount = 0;
-    std::vector<std::uint64_t> rowStart;  // one more than the rows
-    std::vector<Overlap> overlaps;
+    std::vector<Overlap> bestOverlaps;  // one per row
 };
 
-// A table with `rows` empty rows.
+// A table with `rows` rows that share nothing.
 SharedReadTable emptySharedReadTable(std::uint32_t rows);
 
 // Fills both tables from the two maps and counts the first file's reads missing from the second.
@@ -55,7 +56,7 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
                        std::uint64_t& missingReads, std::uint32_t firstClusterCount,
                        std::uint32_t secondClusterCount);
 
-// The sum over the table's rows of each row's largest overlap.
+// The sum over the table's rows of each row's best overlap.
 std::uint64_t sumOfBestOverlaps(const SharedReadTable& table);
 
 void computePrecisionAndRecall(float& sensitivity, float& precision,

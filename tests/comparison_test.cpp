@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/escape.hpp"
@@ -36,17 +38,16 @@ Compared compare(std::string_view firstText, std::string_view secondText) {
     return result;
 }
 
-// The table as dense rows of counts: row r, column c = reads shared with cluster c.
-std::vector<std::vector<std::uint64_t>> denseRows(const SharedReadTable& table) {
-    std::vector<std::vector<std::uint64_t>> rows;
-    for (std::size_t r = 0; r + 1 < table.rowStart.size(); ++r) {
-        std::vector<std::uint64_t> row(table.otherClusterCount, 0);
-        for (auto i = table.rowStart[r]; i < table.rowStart[r + 1]; ++i) {
-            const Overlap& overlap = table.overlaps[i];
-            EXPECT_EQ(row.at(overlap.otherCluster), 0u) << "a pair listed twice in a row";
-            row.at(overlap.otherCluster) = sharedReadsOf(overlap);
+// Each row's best overlap as (other cluster, shared reads); (-1, 0) for a row that shares none.
+using BestRows = std::vector<std::pair<std::int64_t, std::uint64_t>>;
+BestRows bestRows(const SharedReadTable& table) {
+    BestRows rows;
+    for (const Overlap& best : table.bestOverlaps) {
+        const bool none = best.otherCluster == kNoCluster;
+        if (!none) {
+            EXPECT_LT(best.otherCluster, table.otherClusterCount);
         }
-        rows.push_back(row);
+        rows.emplace_back(none ? -1 : std::int64_t{best.otherCluster}, sharedReadsOf(best));
     }
     return rows;
 }
@@ -89,33 +90,41 @@ TEST(Scores, WorkedExamples) {
     }
 }
 
-TEST(SharedReadTables, HoldEveryOverlapInBothDirections) {
-    using Rows = std::vector<std::vector<std::uint64_t>>;
+TEST(SharedReadTables, HoldEachClustersBestOverlapInBothDirections) {
+    // Among equal overlaps the lowest-numbered cluster is the best.
     const auto split = compare("1 2 3 4\n5 6\n", "1 2\n3 4 5 6\n");
-    EXPECT_EQ(denseRows(split.firstTable), (Rows{{2, 2}, {0, 2}}));
-    EXPECT_EQ(denseRows(split.secondTable), (Rows{{2, 0}, {2, 2}}));
+    EXPECT_EQ(bestRows(split.firstTable), (BestRows{{0, 2}, {1, 2}}));
+    EXPECT_EQ(bestRows(split.secondTable), (BestRows{{0, 2}, {0, 2}}));
     EXPECT_EQ(split.report, report("0.666667", "0.666667", "0.666667"));
 
     const auto withEmptyLine = compare("1 2\n\n3 4\n", "1 2 3 4\n");
-    EXPECT_EQ(denseRows(withEmptyLine.firstTable), (Rows{{2}, {2}}));
-    EXPECT_EQ(denseRows(withEmptyLine.secondTable), (Rows{{2, 2}}));
+    EXPECT_EQ(bestRows(withEmptyLine.firstTable), (BestRows{{0, 2}, {0, 2}}));
+    EXPECT_EQ(bestRows(withEmptyLine.secondTable), (BestRows{{0, 2}}));
 
     // Repeats count once per pair; a read only in the second file touches no table.
     const auto repeats = compare("1 1 2\n3\n", "2 1 1 9\n3 3\n");
-    EXPECT_EQ(denseRows(repeats.firstTable), (Rows{{2, 0}, {0, 1}}));
-    EXPECT_EQ(denseRows(repeats.secondTable), (Rows{{2, 0}, {0, 1}}));
+    EXPECT_EQ(bestRows(repeats.firstTable), (BestRows{{0, 2}, {1, 1}}));
+    EXPECT_EQ(bestRows(repeats.secondTable), (BestRows{{0, 2}, {1, 1}}));
     EXPECT_EQ(repeats.missingReads, 0u);
 
     const auto missing = compare("1 2\n3 4 5\n", "");
     EXPECT_EQ(missing.missingReads, 5u);
-    EXPECT_EQ(denseRows(missing.firstTable), (Rows{{}, {}}));
+    EXPECT_EQ(bestRows(missing.firstTable), (BestRows{{-1, 0}, {-1, 0}}));
+
+    // Rows that spread over several clusters of the other file, the same ones in two rows: each
+    // row counts its own reads only.
+    const auto spread = compare("1 2 3\n4 5 6\n", "1 4\n2 5 6\n3\n");
+    EXPECT_EQ(bestRows(spread.firstTable), (BestRows{{0, 1}, {1, 2}}));
+    EXPECT_EQ(bestRows(spread.secondTable), (BestRows{{0, 1}, {1, 2}, {0, 1}}));
+    const auto mostInOne = compare("1 2 3 4 5 6\n", "1 2\n3 4 5\n6\n");
+    EXPECT_EQ(bestRows(mostInOne.firstTable), (BestRows{{1, 3}}));
+    EXPECT_EQ(bestRows(mostInOne.secondTable), (BestRows{{0, 2}, {0, 3}, {0, 1}}));
 }
 
 TEST(Scores, CountsPastThirtyTwoBitsDoNotWrap) {
     SharedReadTable first = emptySharedReadTable(1);
     first.otherClusterCount = 1;
-    first.rowStart = {0, 1};
-    first.overlaps = {overlapOf(0, 1)};
+    first.bestOverlaps = {overlapOf(0, 1)};
     const SharedReadTable second = first;
     float sensitivity = 0;
     float precision = 0;
