@@ -43,11 +43,17 @@ struct EntryCursor {
     }
 };
 
+// How far ahead in the first map `joinMaps` announces clusters, so that what the caller looks up
+// for them is on its way from memory when their turn comes.
+constexpr std::size_t kLookAhead = 32;
+
 // Walks the two maps side by side (both are sorted by the same key) and calls `shared(a, b)` for
-// every read in both, with its cluster in each file; returns the count of first-file reads that
-// the second file lacks.
-template <typename OnShared>
-std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second, OnShared shared) {
+// every read in both, with its cluster in each file, and `upcoming(a)` with the cluster of the
+// first-file entry kLookAhead places ahead (within one span); returns the count of first-file
+// reads that the second file lacks.
+template <typename OnShared, typename Upcoming>
+std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second, OnShared shared,
+                       Upcoming upcoming) {
     EntryCursor a(first);
     EntryCursor b(second);
     std::uint64_t inBoth = 0;
@@ -55,6 +61,9 @@ std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second
         const std::uint64_t keyA = *a.at >> 32;
         const std::uint64_t keyB = *b.at >> 32;
         if (keyA == keyB) {
+            if (a.end - a.at > static_cast<std::ptrdiff_t>(kLookAhead)) {
+                upcoming(entryCluster(a.at[kLookAhead]));
+            }
             shared(entryCluster(*a.at), entryCluster(*b.at));
             ++inBoth;
             a.next();
@@ -93,37 +102,57 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
 
     // Most reads of a cluster usually land in one cluster of the other file: the first one a
     // cluster meets is its partner, counted in place in the first table's row. Every other shared
-    // read is counted per row in a first join, and a second join files its cluster of the second
-    // file under its row, so that each row is then counted on its own.
+    // read is counted per row and marked in `isOther` (one bit per shared read, in join order) by
+    // a first join; a second join files the marked reads' clusters of the second file under
+    // their rows, so that each row is then counted on its own.
     std::vector<std::uint64_t> otherStart(std::size_t{firstClusterCount} + 1, 0);
-    missingReads = joinMaps(firstMap, secondMap, [&](std::uint32_t a, std::uint32_t b) {
-        Overlap& partner = firstBest[a];
-        if (partner.otherCluster == kNoCluster) {
-            partner.otherCluster = b;
-        } else if (partner.otherCluster == b) {
-            ++partner.moreSharedReads;
-        } else {
-            ++otherStart[a + std::size_t{1}];
-        }
-    });
+    std::vector<std::uint64_t> isOther(std::min(firstMap.size, secondMap.size) / 64 + 1, 0);
+    std::uint64_t sharedRead = 0;
+    missingReads = joinMaps(
+        firstMap, secondMap,
+        [&](std::uint32_t a, std::uint32_t b) {
+            Overlap& partner = firstBest[a];
+            if (partner.otherCluster == kNoCluster) {
+                partner.otherCluster = b;
+            } else if (partner.otherCluster == b) {
+                ++partner.moreSharedReads;
+            } else {
+                ++otherStart[a + std::size_t{1}];
+                isOther[sharedRead / 64] |= std::uint64_t{1} << (sharedRead % 64);
+            }
+            ++sharedRead;
+        },
+        [&](std::uint32_t a) { __builtin_prefetch(&firstBest[a]); });
     for (std::size_t r = 1; r < otherStart.size(); ++r)
         otherStart[r] += otherStart[r - 1];
     LargeArray<std::uint32_t> others(otherStart.back());
     if (others.size() != 0) {
         // Each row start serves as the row's write cursor, which leaves it at the next row's
         // start; one shift afterwards puts every start back.
-        joinMaps(firstMap, secondMap, [&](std::uint32_t a, std::uint32_t b) {
-            if (b != firstBest[a].otherCluster) others[otherStart[a]++] = b;
-        });
+        sharedRead = 0;
+        joinMaps(
+            firstMap, secondMap,
+            [&](std::uint32_t a, std::uint32_t b) {
+                if ((isOther[sharedRead / 64] >> (sharedRead % 64)) & 1) {
+                    others[otherStart[a]++] = b;
+                }
+                ++sharedRead;
+            },
+            [&](std::uint32_t a) { __builtin_prefetch(&otherStart[a]); });
         for (std::size_t r = otherStart.size() - 1; r > 0; --r)
             otherStart[r] = otherStart[r - 1];
         otherStart[0] = 0;
     }
+    isOther = {};
 
     // Row by row: count each cluster among the others in `tally`, keeping the distinct ones at
     // the front of the row, then offer every overlap to both tables and clear the tally.
     std::vector<std::uint32_t> tally(others.size() != 0 ? secondClusterCount : 0, 0);
     for (std::uint32_t a = 0; a < firstClusterCount; ++a) {
+        if (a + kLookAhead < firstClusterCount) {
+            const std::uint32_t upcoming = firstBest[a + kLookAhead].otherCluster;
+            if (upcoming != kNoCluster) __builtin_prefetch(&secondBest[upcoming]);
+        }
         const Overlap partner = firstBest[a];
         if (partner.otherCluster == kNoCluster) continue;
         offer(secondBest[partner.otherCluster], Overlap{a, partner.moreSharedReads});
