@@ -102,12 +102,18 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
 
     // Most reads of a cluster usually land in one cluster of the other file: the first one a
     // cluster meets is its partner, counted in place in the first table's row. Every other shared
-    // read is counted per row and marked in `isOther` (one bit per shared read, in join order) by
-    // a first join; a second join files the marked reads' clusters of the second file under
-    // their rows, so that each row is then counted on its own.
+    // read is counted per row by the join, which also keeps the pairs of clusters of the first
+    // few of them (up to one for every 8 shared reads, so they take at most a byte per read) and
+    // marks all of them in `isOther`, one bit per shared read in join order. Their clusters of
+    // the second file are then filed under their rows, from the kept pairs when they are all
+    // there and else by a second join, so that each row is counted on its own.
     std::vector<std::uint64_t> otherStart(std::size_t{firstClusterCount} + 1, 0);
-    std::vector<std::uint64_t> isOther(std::min(firstMap.size, secondMap.size) / 64 + 1, 0);
+    const std::size_t mostShared = std::min(firstMap.size, secondMap.size);
+    std::vector<std::uint64_t> isOther(mostShared / 64 + 1, 0);
+    std::vector<std::uint64_t> otherPairs;
+    otherPairs.reserve(mostShared / 8);  // only the part written takes memory
     std::uint64_t sharedRead = 0;
+    std::uint64_t otherCount = 0;
     missingReads = joinMaps(
         firstMap, secondMap,
         [&](std::uint32_t a, std::uint32_t b) {
@@ -119,16 +125,24 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
             } else {
                 ++otherStart[a + std::size_t{1}];
                 isOther[sharedRead / 64] |= std::uint64_t{1} << (sharedRead % 64);
+                if (otherCount++ < otherPairs.capacity()) {
+                    otherPairs.push_back(std::uint64_t{a} << 32 | b);
+                }
             }
             ++sharedRead;
         },
         [&](std::uint32_t a) { __builtin_prefetch(&firstBest[a]); });
     for (std::size_t r = 1; r < otherStart.size(); ++r)
         otherStart[r] += otherStart[r - 1];
-    LargeArray<std::uint32_t> others(otherStart.back());
-    if (others.size() != 0) {
-        // Each row start serves as the row's write cursor, which leaves it at the next row's
-        // start; one shift afterwards puts every start back.
+    LargeArray<std::uint32_t> others(otherCount);
+    // Each row start serves as the row's write cursor, which leaves it at the next row's start;
+    // one shift afterwards puts every start back.
+    if (otherCount == otherPairs.size()) {
+        for (const std::uint64_t pair : otherPairs) {
+            others[otherStart[pair >> 32]++] = static_cast<std::uint32_t>(pair);
+        }
+    } else {
+        otherPairs = {};
         sharedRead = 0;
         joinMaps(
             firstMap, secondMap,
@@ -139,11 +153,12 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
                 ++sharedRead;
             },
             [&](std::uint32_t a) { __builtin_prefetch(&otherStart[a]); });
-        for (std::size_t r = otherStart.size() - 1; r > 0; --r)
-            otherStart[r] = otherStart[r - 1];
-        otherStart[0] = 0;
     }
+    for (std::size_t r = otherStart.size() - 1; r > 0; --r)
+        otherStart[r] = otherStart[r - 1];
+    otherStart[0] = 0;
     isOther = {};
+    otherPairs = {};
 
     // Row by row: count each cluster among the others in `tally`, keeping the distinct ones at
     // the front of the row, then offer every overlap to both tables and clear the tally.
