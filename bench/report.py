@@ -2,15 +2,15 @@
 
     report.py RAW_TSV DATA_DIR [CHECK_DIR]
 
-RAW_TSV has one line per run: set, command, run, wall seconds, %e of /usr/bin/time, peak RSS
-in KiB, exit status. Lines starting with '#' are notes and are printed under the table.
+RAW_TSV has one line per run: set, command, run, wall seconds, an unused column, peak RSS in
+KiB, exit status. Lines starting with '#' are notes and are printed under the table.
 CHECK_DIR holds the reports that all implementations agreed on, NAME.clusterscore and so on.
 """
 import os
 import statistics
 import sys
 
-COMMANDS = ["clusterscore", "straightforward", "python-peer", "wc -l", "zcat", "cat"]
+COMMANDS = ["clusterscore", "baseline", "straightforward", "python-peer", "wc -l", "zcat", "cat"]
 
 
 def meta(data_dir, name):
@@ -42,9 +42,9 @@ def main():
             if status == "0":
                 runs.setdefault((name, command), []).append((float(wall), int(rss)))
 
-    print("| data set | command | median s | min–max s | peak RSS MB | MB/s | RSS B/read "
-          "| time ÷ clusterscore |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|")
+    print("| data set | command | median s | min–max s | ns/read | peak RSS MB | MB/s "
+          "| RSS B/read | time ÷ clusterscore |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
     for name in order:
         info = meta(data_dir, name)
         size = sum(os.path.getsize(os.path.join(data_dir, f"{name}.{s}")) for s in ("ref", "eval"))
@@ -62,13 +62,16 @@ def main():
             rss = statistics.median(r for _, r in samples) * 1024
             ratio = f"{median / base_median:.2f}" if base_median else "–"
             per_read = f"{rss / reads:.1f}" if reads else "–"
+            ns_per_read = f"{median / reads * 1e9:.1f}" if reads else "–"
             print(f"| {label} | {command} | {median:.3f} | {min(walls):.3f}–{max(walls):.3f} "
-                  f"| {rss / 1e6:.0f} | {size / 1e6 / median:.0f} | {per_read} | {ratio} |")
+                  f"| {ns_per_read} | {rss / 1e6:.0f} | {size / 1e6 / median:.0f} | {per_read} "
+                  f"| {ratio} |")
             label = ""
     print()
     print("Runs per command: " + ", ".join(
         sorted({f"{len(v)}" for v in runs.values()})) + "; wall time from bash's EPOCHREALTIME "
-          "around `/usr/bin/time -f '%e %M'`, peak RSS from its %M.")
+          "around the bare command, peak RSS from one more run under `/usr/bin/time -f %M`; "
+          "ns/read is the median time per distinct read.")
     for note in notes:
         print(f"- {note}")
     if len(sys.argv) > 3:
@@ -80,7 +83,7 @@ def print_reports(check_dir, order):
     print("| data set | Sensitivity | Precision | F-measure |")
     print("|---|---:|---:|---:|")
     for name in order:
-        for who in COMMANDS[:3]:
+        for who in ("clusterscore", "straightforward", "python-peer"):
             path = os.path.join(check_dir, f"{name}.{who}")
             if os.path.exists(path):
                 with open(path) as handle:

@@ -2,10 +2,11 @@
 # Benchmark of clusterscore against a straightforward C++ yardstick, a Python peer, `wc -l` and
 # `cat`. See bench/README.md.
 #
-#   bench/run.sh [--sizes 1M,10M,50M,10M-dense,many-small,10M-gz] [--runs 5] [--skip-slow]
-#                [--cpus 0-3] [--no-python] [--self-check]
+#   bench/run.sh [--sizes 1M,10M,50M,10M-dense,10M-unrelated,many-small,10M-gz] [--runs 5]
+#                [--skip-slow] [--tool-only] [--cpus 0-3] [--no-python] [--self-check]
 #
-# CLUSTERSCORE_BIN overrides the binary (default: build-bench/src/clusterscore, built here).
+# CLUSTERSCORE_BIN overrides the binary (default: build-bench/src/clusterscore, built here);
+# BASELINE_BIN names a second clusterscore binary, timed beside it as "baseline".
 set -euo pipefail
 
 BENCH=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -16,9 +17,10 @@ DATA=$BENCH/data
 OUT=$BENCH/out
 PY=/usr/bin/python3
 
-SETS=1M,10M,50M,10M-dense,many-small,10M-gz
+SETS=1M,10M,50M,10M-dense,10M-unrelated,many-small,10M-gz
 RUNS=5
 SKIP_SLOW=0
+TOOL_ONLY=0
 SELF_CHECK=0
 USE_PYTHON=1
 CPUS=
@@ -26,12 +28,13 @@ SEED=20261222
 # The yardstick's dense rows take 8 * clusters1 * clusters2 bytes at most; above this it is not run.
 DENSE_LIMIT=$((4 * 1024 * 1024 * 1024))
 
-usage() { sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
+usage() { sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
 while [[ $# -gt 0 ]]; do
     case $1 in
         --sizes | --sets) SETS=$2; shift 2 ;;
         --runs) RUNS=$2; shift 2 ;;
         --skip-slow) SKIP_SLOW=1; shift ;;
+        --tool-only) TOOL_ONLY=1; shift ;;
         --cpus) CPUS=$2; shift 2 ;;
         --no-python) USE_PYTHON=0; shift ;;
         --self-check) SELF_CHECK=1; shift ;;
@@ -42,8 +45,9 @@ done
 
 die() { echo "run.sh: FAILED: $*" >&2; exit 1; }
 note() { echo "note: $*" >&2; }
-PIN=()
-[[ -n $CPUS ]] && PIN=(taskset -c "$CPUS")
+# Pinning applies to this shell, whose children inherit it, so that no timed command runs under
+# a wrapper of its own.
+if [[ -n $CPUS ]]; then taskset -cp "$CPUS" $$ >/dev/null || die "cannot pin to cpus $CPUS"; fi
 
 # --- tools -----------------------------------------------------------------------------------
 APT_UPDATED=0
@@ -85,6 +89,8 @@ else
     fi
 fi
 if [[ -n $TOOL && ! -x $TOOL ]]; then die "clusterscore binary $TOOL is not executable"; fi
+BASELINE=${BASELINE_BIN:-}
+if [[ -n $BASELINE && ! -x $BASELINE ]]; then die "baseline binary $BASELINE is not executable"; fi
 [[ -n $TOOL || $SELF_CHECK -eq 1 ]] || die "no clusterscore binary"
 
 # --- reports ---------------------------------------------------------------------------------
@@ -102,6 +108,7 @@ agree() {
     }
     [[ -n $TOOL ]] && run_one clusterscore "$TOOL" "$ref" "$eval"
     [[ -n $TOOL ]] && run_one clusterscore-pipe "$TOOL" <(cat "$ref") <(cat "$eval")
+    [[ -n $BASELINE ]] && run_one baseline "$BASELINE" "$ref" "$eval"
     [[ ${SKIP_YARDSTICK:-0} -eq 0 ]] &&
         run_one straightforward "$TOOLS/straightforward" "$ref" "$eval"
     [[ $USE_PYTHON -eq 1 && ${SKIP_PEER:-0} -eq 0 ]] &&
@@ -161,7 +168,7 @@ self_check() {
         agree "$name" "$dir/$name.ref" "$dir/$name.eval"
     done
     local mode ids n
-    for mode in realistic many-small; do
+    for mode in realistic many-small unrelated; do
         for ids in scattered dense; do
             # many-small stays tiny: the yardstick's dense rows grow with clusters squared
             for n in 1000 $([[ $mode == realistic ]] && echo 30000 || echo 5000); do
@@ -194,6 +201,7 @@ generator_args() {  # the generator's arguments for a data set name
     case $1 in
         many-small) echo "--reads 2000000 --mode many-small --ids scattered" ;;
         *-dense) echo "--reads $(reads_of "$1") --mode realistic --ids dense" ;;
+        *-unrelated) echo "--reads $(reads_of "$1") --mode unrelated --ids scattered" ;;
         *) echo "--reads $(reads_of "$1") --mode realistic --ids scattered" ;;
     esac
 }
@@ -231,18 +239,25 @@ meta_value() { awk -v k="$2" '$1 == k { print $2 }' "$DATA/$1.meta"; }
 # --- timing ----------------------------------------------------------------------------------
 RAW=$OUT/raw.tsv
 : >"$RAW"
-measure() {  # measure SET COMMAND RUN ARGV...: one timed run appended to $RAW
-    local name=$1 command=$2 run=$3 start end timing status=0
+declare -A PEAK_KIB=()
+# measure SET COMMAND RUN ARGV...: one timed run appended to $RAW. The wall time is taken around
+# the bare command (a wrapper's own milliseconds would flatter a fast one such as `wc -l`); the
+# peak RSS comes from one more run of each command per data set under `/usr/bin/time -f %M`.
+measure() {
+    local name=$1 command=$2 run=$3 start end status=0
     shift 3
     start=$EPOCHREALTIME
-    /usr/bin/time -f '%e %M' -o "$OUT/time.tmp" "${PIN[@]}" "$@" >/dev/null 2>"$OUT/stderr.tmp" ||
-        status=$?
+    "$@" >/dev/null 2>"$OUT/stderr.tmp" || status=$?
     end=$EPOCHREALTIME
-    timing=$(tail -n 1 "$OUT/time.tmp")
     [[ $status -eq 0 ]] || { cat "$OUT/stderr.tmp" >&2; die "$name: $command exited $status"; }
+    if [[ -z ${PEAK_KIB[$name/$command]:-} ]]; then
+        /usr/bin/time -f '%M' -o "$OUT/time.tmp" "$@" >/dev/null 2>"$OUT/stderr.tmp" ||
+            die "$name: $command failed under /usr/bin/time"
+        PEAK_KIB[$name/$command]=$(tail -n 1 "$OUT/time.tmp")
+    fi
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$command" "$run" \
         "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')" \
-        "${timing% *}" "${timing#* }" "$status" >>"$RAW"
+        - "${PEAK_KIB[$name/$command]}" "$status" >>"$RAW"
 }
 
 IFS=',' read -r -a SET_LIST <<<"$SETS"
@@ -264,6 +279,7 @@ for name in "${SET_LIST[@]}"; do
         for run in $(seq 1 "$RUNS"); do
             echo "timing $name, round $run of $RUNS"
             measure "$name" clusterscore "$run" "$TOOL" "$ref" "$eval"
+            [[ -n $BASELINE ]] && measure "$name" baseline "$run" "$BASELINE" "$ref" "$eval"
             measure "$name" "zcat" "$run" zcat "$ref" "$eval"
             measure "$name" cat "$run" cat "$ref" "$eval"
         done
@@ -285,12 +301,18 @@ for name in "${SET_LIST[@]}"; do
         SKIP_PEER=1
         skip_note "$name: straightforward and python-peer skipped (--skip-slow)"
     fi
+    if [[ $TOOL_ONLY -eq 1 ]]; then
+        SKIP_YARDSTICK=1
+        SKIP_PEER=1
+        skip_note "$name: straightforward and python-peer skipped (--tool-only)"
+    fi
     [[ $USE_PYTHON -eq 0 ]] && skip_note "$name: python-peer skipped (no numpy/scipy/scikit-learn)"
     agree "$name" "$ref" "$eval"
     cat "$ref" "$eval" >/dev/null  # warm the page cache
     for run in $(seq 1 "$RUNS"); do
         echo "timing $name, round $run of $RUNS"
         measure "$name" clusterscore "$run" "$TOOL" "$ref" "$eval"
+        [[ -n $BASELINE ]] && measure "$name" baseline "$run" "$BASELINE" "$ref" "$eval"
         [[ $SKIP_YARDSTICK -eq 0 ]] &&
             measure "$name" straightforward "$run" "$TOOLS/straightforward" "$ref" "$eval"
         [[ $USE_PYTHON -eq 1 && $SKIP_PEER -eq 0 ]] &&
