@@ -18,18 +18,33 @@ namespace {
 
 // Reads a map's entries in order across its spans.
 struct EntryCursor {
+    EntryDecoder decoder;
     const EntrySpan* span;
     const EntrySpan* spansEnd;
-    const std::uint64_t* at = nullptr;
-    const std::uint64_t* end = nullptr;
+    const unsigned char* at = nullptr;
+    const unsigned char* end = nullptr;
+    // The end of the spans that follow on from this one in memory, as packed ones do: entries
+    // up to there can be looked ahead at.
+    const unsigned char* aheadEnd = nullptr;
+    const EntrySpan* runLast = nullptr;  // the last span that ends before aheadEnd
 
     explicit EntryCursor(const ReadClusterMap& map)
-        : span(map.spans.data()), spansEnd(map.spans.data() + map.spans.size()) {
+        : decoder(map), span(map.spans.data()), spansEnd(map.spans.data() + map.spans.size()) {
         enterSpan();
     }
     bool done() const { return at == end; }
+    std::uint32_t key() const { return decoder.key(*span, at); }
+    std::uint32_t cluster() const { return decoder.cluster(at); }
+    // The cluster `ahead` entries on, if it is at hand.
+    bool hasAhead(std::size_t ahead) const {
+        return static_cast<std::size_t>(aheadEnd - at) > ahead * decoder.entryBytes;
+    }
+    std::uint32_t clusterAhead(std::size_t ahead) const {
+        return decoder.cluster(at + ahead * decoder.entryBytes);
+    }
     void next() {
-        if (++at == end) {
+        at += decoder.entryBytes;
+        if (at == end) {
             ++span;
             enterSpan();
         }
@@ -39,7 +54,15 @@ struct EntryCursor {
             ++span;
         if (span == spansEnd) return;
         at = span->data;
-        end = at + span->size;
+        end = at + span->size * decoder.entryBytes;
+        if (runLast == nullptr || span > runLast) {
+            runLast = span;
+            aheadEnd = end;
+            while (runLast + 1 != spansEnd && runLast[1].data == aheadEnd) {
+                ++runLast;
+                aheadEnd += runLast->size * decoder.entryBytes;
+            }
+        }
     }
 };
 
@@ -58,13 +81,11 @@ std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second
     EntryCursor b(second);
     std::uint64_t inBoth = 0;
     while (!a.done() && !b.done()) {
-        const std::uint64_t keyA = *a.at >> 32;
-        const std::uint64_t keyB = *b.at >> 32;
+        const std::uint32_t keyA = a.key();
+        const std::uint32_t keyB = b.key();
         if (keyA == keyB) {
-            if (a.end - a.at > static_cast<std::ptrdiff_t>(kLookAhead)) {
-                upcoming(entryCluster(a.at[kLookAhead]));
-            }
-            shared(entryCluster(*a.at), entryCluster(*b.at));
+            if (a.hasAhead(kLookAhead)) upcoming(a.clusterAhead(kLookAhead));
+            shared(a.cluster(), b.cluster());
             ++inBoth;
             a.next();
             b.next();

@@ -101,6 +101,9 @@ int score(const std::string& firstPath, const std::string& secondPath) {
     ParsingNotes notes;
     parsing(first, firstMap, firstClusterCount, firstTokenCount, &notes);
     warnAboutIgnoredBytes(first.name, notes);
+    // The first map is held while the second file is read: in packed entries, it takes about
+    // half the memory.
+    packPlacements(firstMap, firstClusterCount);
     parsing(second, secondMap, secondClusterCount, secondTokenCount, &notes);
     warnAboutIgnoredBytes(second.name, notes);
 

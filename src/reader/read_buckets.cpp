@@ -230,7 +230,7 @@ SortedPlacements ReadBuckets::finish() {
         std::size_t left = size;
         for (const Chunk& chunk : state.chunks) {
             const std::size_t take = std::min(chunk.capacity, left);
-            map.spans.push_back({chunk.data, take});
+            map.spans.push_back({reinterpret_cast<const unsigned char*>(chunk.data), take, 0});
             left -= take;
         }
         map.size += size;
@@ -244,7 +244,7 @@ SortedPlacements ReadBuckets::finish() {
         std::size_t at = 0;
         for (EntrySpan& span : map.spans) {
             std::memcpy(compact.data() + at, span.data, span.size * sizeof(std::uint64_t));
-            span.data = compact.data() + at;
+            span.data = reinterpret_cast<const unsigned char*>(compact.data() + at);
             at += span.size;
         }
         slabs_.clear();

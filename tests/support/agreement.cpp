@@ -67,6 +67,7 @@ ToolOutcome scoreWithTool(const std::string& first, const std::string& second,
     ParsedFile files[2];
     try {
         files[0] = parsePieces(first, "first", pieceSizes);
+        packPlacements(files[0].map, files[0].clusterCount);  // as the tool holds it
         files[1] = parsePieces(second, "second", pieceSizes);
     } catch (const InputError& error) {
         return fromError(error);

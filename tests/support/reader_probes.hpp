@@ -22,16 +22,28 @@ inline TokenValue convertToken(std::string_view token) {
 
 // The cluster of `read`, if the map holds it.
 inline std::optional<std::uint32_t> findCluster(const ReadClusterMap& map, std::uint32_t read) {
-    const std::uint64_t key = mixRead(read);
+    const std::uint32_t key = mixRead(read);
+    const EntryDecoder decoder(map);
+    const auto keyAt = [&](const EntrySpan& span, std::size_t i) {
+        return decoder.key(span, span.data + i * decoder.entryBytes);
+    };
     // The spans are in key order: find the first whose last key is not below the one sought.
     const auto span = std::partition_point(
         map.spans.begin(), map.spans.end(),
-        [key](const EntrySpan& s) { return (s.data[s.size - 1] >> 32) < key; });
+        [&](const EntrySpan& s) { return s.size == 0 || keyAt(s, s.size - 1) < key; });
     if (span == map.spans.end()) return std::nullopt;
-    const std::uint64_t* const found =
-        std::lower_bound(span->data, span->data + span->size, key << 32);
-    if (found == span->data + span->size || (*found >> 32) != key) return std::nullopt;
-    return entryCluster(*found);
+    std::size_t low = 0;
+    std::size_t high = span->size;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (keyAt(*span, middle) < key) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (low == span->size || keyAt(*span, low) != key) return std::nullopt;
+    return decoder.cluster(span->data + low * decoder.entryBytes);
 }
 
 }  // namespace clusterscore::test_support
