@@ -11,7 +11,7 @@
 // span's `keyBase` fixes, shifted above a `clusterBits`-bit cluster. The reader hands out 8-byte
 // entries (the whole mix above a 32-bit cluster, `keyBase` 0). `packPlacements` rewrites them in
 // spans that each fix the top 16 bits of the mix, in as few bytes as the 16 bits left and the
-// cluster count need: 4 bytes for up to 65,536 clusters, 6 at most, for placements that are held
+// cluster count need (3 to 6 bytes: 4 for up to 65,536 clusters), for placements that are held
 // while the next file is read. Storage always has 8 readable bytes from any entry's start.
 #pragma once
 
