@@ -7,12 +7,13 @@
 // sequences sorted the same way are joined by one linear merge. The spans point into `storage`,
 // which owns their memory; moving a `SortedPlacements` keeps them valid.
 //
-// An entry is the `entryBytes` low bytes of a little-endian word: the mix's bits below what its
-// span's `keyBase` fixes, shifted above a `clusterBits`-bit cluster. The reader hands out 8-byte
-// entries (the whole mix above a 32-bit cluster, `keyBase` 0). `packPlacements` rewrites them in
+// An entry is a word of `entryBytes` bytes: the mix's bits below what its span's `keyBase`
+// fixes, shifted above a `clusterBits`-bit cluster. The reader hands out native 8-byte words
+// (the whole mix above a 32-bit cluster, `keyBase` 0). `packPlacements` rewrites them in
 // spans that each fix the top 16 bits of the mix, in as few bytes as the 16 bits left and the
-// cluster count need (3 to 6 bytes: 4 for up to 65,536 clusters), for placements that are held
-// while the next file is read. Storage always has 8 readable bytes from any entry's start.
+// cluster count need (3 to 6 bytes, little-endian: 4 for up to 65,536 clusters), for placements
+// that are held while the next file is read. Storage always has 8 readable bytes from any entry's
+// start.
 #pragma once
 
 #include <bit>
@@ -72,7 +73,10 @@ struct EntryDecoder {
     std::uint64_t word(const unsigned char* entry) const {
         std::uint64_t word;
         std::memcpy(&word, entry, sizeof word);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        // Packed entries are little-endian; the reader's 8-byte ones are native words.
+        if constexpr (std::endian::native == std::endian::big) {
+            if (entryBytes != 8) word = __builtin_bswap64(word);
+        }
         return word & entryMask;
     }
     std::uint32_t key(const EntrySpan& span, const unsigned char* entry) const {
