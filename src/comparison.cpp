@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "util/large_buffer.hpp"
@@ -16,7 +17,9 @@ SharedReadTable emptySharedReadTable(std::uint32_t rows) {
 
 namespace {
 
-// Reads a map's entries in order across its spans.
+// Reads a map's entries in order across its spans. `kNative` cursors read the reader's own
+// 8-byte entries, with the shift and width fixed at compile time.
+template <bool kNative>
 struct EntryCursor {
     EntryDecoder decoder;
     const EntrySpan* span;
@@ -32,18 +35,35 @@ struct EntryCursor {
         : decoder(map), span(map.spans.data()), spansEnd(map.spans.data() + map.spans.size()) {
         enterSpan();
     }
+    static std::uint64_t nativeWord(const unsigned char* entry) {
+        std::uint64_t word;
+        std::memcpy(&word, entry, sizeof word);
+        return word;
+    }
+    std::size_t entryBytes() const {
+        if constexpr (kNative) return 8;
+        return decoder.entryBytes;
+    }
+    std::uint32_t clusterAt(const unsigned char* entry) const {
+        if constexpr (kNative) return static_cast<std::uint32_t>(nativeWord(entry));
+        return decoder.cluster(entry);
+    }
+
     bool done() const { return at == end; }
-    std::uint32_t key() const { return decoder.key(*span, at); }
-    std::uint32_t cluster() const { return decoder.cluster(at); }
+    std::uint32_t key() const {
+        if constexpr (kNative) return static_cast<std::uint32_t>(nativeWord(at) >> 32);
+        return decoder.key(*span, at);
+    }
+    std::uint32_t cluster() const { return clusterAt(at); }
     // The cluster `ahead` entries on, if it is at hand.
     bool hasAhead(std::size_t ahead) const {
-        return static_cast<std::size_t>(aheadEnd - at) > ahead * decoder.entryBytes;
+        return static_cast<std::size_t>(aheadEnd - at) > ahead * entryBytes();
     }
     std::uint32_t clusterAhead(std::size_t ahead) const {
-        return decoder.cluster(at + ahead * decoder.entryBytes);
+        return clusterAt(at + ahead * entryBytes());
     }
     void next() {
-        at += decoder.entryBytes;
+        at += entryBytes();
         if (at == end) {
             ++span;
             enterSpan();
@@ -54,13 +74,13 @@ struct EntryCursor {
             ++span;
         if (span == spansEnd) return;
         at = span->data;
-        end = at + span->size * decoder.entryBytes;
+        end = at + span->size * entryBytes();
         if (runLast == nullptr || span > runLast) {
             runLast = span;
             aheadEnd = end;
             while (runLast + 1 != spansEnd && runLast[1].data == aheadEnd) {
                 ++runLast;
-                aheadEnd += runLast->size * decoder.entryBytes;
+                aheadEnd += runLast->size * entryBytes();
             }
         }
     }
@@ -74,11 +94,11 @@ constexpr std::size_t kLookAhead = 32;
 // every read in both, with its cluster in each file, and `upcoming(a)` with the cluster of the
 // first-file entry kLookAhead places ahead (within one span); returns the count of first-file
 // reads that the second file lacks.
-template <typename OnShared, typename Upcoming>
-std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second, OnShared shared,
-                       Upcoming upcoming) {
-    EntryCursor a(first);
-    EntryCursor b(second);
+template <bool kFirstNative, bool kSecondNative, typename OnShared, typename Upcoming>
+std::uint64_t joinMapsAs(const ReadClusterMap& first, const ReadClusterMap& second,
+                         OnShared& shared, Upcoming& upcoming) {
+    EntryCursor<kFirstNative> a(first);
+    EntryCursor<kSecondNative> b(second);
     std::uint64_t inBoth = 0;
     while (!a.done() && !b.done()) {
         const std::uint32_t keyA = a.key();
@@ -96,6 +116,18 @@ std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second
         }
     }
     return first.size - inBoth;
+}
+
+template <typename OnShared, typename Upcoming>
+std::uint64_t joinMaps(const ReadClusterMap& first, const ReadClusterMap& second, OnShared shared,
+                       Upcoming upcoming) {
+    const bool firstNative = first.entryBytes == 8;
+    if (second.entryBytes == 8) {
+        return firstNative ? joinMapsAs<true, true>(first, second, shared, upcoming)
+                           : joinMapsAs<false, true>(first, second, shared, upcoming);
+    }
+    return firstNative ? joinMapsAs<true, false>(first, second, shared, upcoming)
+                       : joinMapsAs<false, false>(first, second, shared, upcoming);
 }
 
 // Makes `overlap` the best of `best` unless `best` has more reads, or as many with a cluster

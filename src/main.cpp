@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kExitInputError = 1;
 constexpr int kExitUsage = 2;
+constexpr std::size_t kPackFrom = std::size_t{1} << 22;  // reads in the first map
 
 constexpr char kUsage[] = "usage: clusterscore REFERENCE CLUSTERS\n";
 constexpr char kDescription[] =
@@ -101,9 +102,9 @@ int score(const std::string& firstPath, const std::string& secondPath) {
     ParsingNotes notes;
     parsing(first, firstMap, firstClusterCount, firstTokenCount, &notes);
     warnAboutIgnoredBytes(first.name, notes);
-    // The first map is held while the second file is read: in packed entries, it takes about
-    // half the memory.
-    packPlacements(firstMap, firstClusterCount);
+    // The first map is held while the second file is read: in packed entries it takes half to
+    // three quarters of the memory, for one more pass over it, which pays once the map is large.
+    if (firstMap.size >= kPackFrom) packPlacements(firstMap, firstClusterCount);
     parsing(second, secondMap, secondClusterCount, secondTokenCount, &notes);
     warnAboutIgnoredBytes(second.name, notes);
 
