@@ -89,6 +89,7 @@ struct EntryCursor {
 // How far ahead in the first map `joinMaps` announces clusters, so that what the caller looks up
 // for them is on its way from memory when their turn comes.
 constexpr std::size_t kLookAhead = 32;
+constexpr std::size_t kCachedTableBytes = std::size_t{1} << 18;
 
 // Walks the two maps side by side (both are sorted by the same key) and calls `shared(a, b)` for
 // every read in both, with its cluster in each file, and `upcoming(a)` with the cluster of the
@@ -167,24 +168,28 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
     otherPairs.reserve(mostShared / 8);  // only the part written takes memory
     std::uint64_t sharedRead = 0;
     std::uint64_t otherCount = 0;
-    missingReads = joinMaps(
-        firstMap, secondMap,
-        [&](std::uint32_t a, std::uint32_t b) {
-            Overlap& partner = firstBest[a];
-            if (partner.otherCluster == kNoCluster) {
-                partner.otherCluster = b;
-            } else if (partner.otherCluster == b) {
-                ++partner.moreSharedReads;
-            } else {
-                ++otherStart[a + std::size_t{1}];
-                isOther[sharedRead / 64] |= std::uint64_t{1} << (sharedRead % 64);
-                if (otherCount++ < otherPairs.capacity()) {
-                    otherPairs.push_back(std::uint64_t{a} << 32 | b);
-                }
+    const auto countShared = [&](std::uint32_t a, std::uint32_t b) {
+        Overlap& partner = firstBest[a];
+        if (partner.otherCluster == kNoCluster) {
+            partner.otherCluster = b;
+        } else if (partner.otherCluster == b) {
+            ++partner.moreSharedReads;
+        } else {
+            ++otherStart[a + std::size_t{1}];
+            isOther[sharedRead / 64] |= std::uint64_t{1} << (sharedRead % 64);
+            if (otherCount++ < otherPairs.capacity()) {
+                otherPairs.push_back(std::uint64_t{a} << 32 | b);
             }
-            ++sharedRead;
-        },
-        [&](std::uint32_t a) { __builtin_prefetch(&firstBest[a]); });
+        }
+        ++sharedRead;
+    };
+    // A first table that the caches hold is not worth prefetching from.
+    if (firstBest.size() * sizeof(Overlap) > kCachedTableBytes) {
+        missingReads = joinMaps(firstMap, secondMap, countShared,
+                                [&](std::uint32_t a) { __builtin_prefetch(&firstBest[a]); });
+    } else {
+        missingReads = joinMaps(firstMap, secondMap, countShared, [](std::uint32_t) {});
+    }
     for (std::size_t r = 1; r < otherStart.size(); ++r)
         otherStart[r] += otherStart[r - 1];
     LargeArray<std::uint32_t> others(otherCount);
