@@ -260,7 +260,10 @@ measure() {
         - "${PEAK_KIB[$name/$command]}" "$status" >>"$RAW"
 }
 
+# Every data set is checked first; then each round times every set once, so that ratios between
+# data sets (the same reads in other shapes, or more of them) compare runs of the same minutes.
 IFS=',' read -r -a SET_LIST <<<"$SETS"
+declare -A SKIP_YARDSTICK_OF=() SKIP_PEER_OF=()
 for name in "${SET_LIST[@]}"; do
     if [[ $name == *-gz ]]; then
         # Compressed input: clusterscore on the gzip files, beside the floor of inflating them.
@@ -276,13 +279,6 @@ for name in "${SET_LIST[@]}"; do
             die "$name: the compressed files do not score as the plain ones"
         echo "agree: $name (clusterscore on gzip and on plain text): same report"
         cat "$ref" "$eval" >/dev/null
-        for run in $(seq 1 "$RUNS"); do
-            echo "timing $name, round $run of $RUNS"
-            measure "$name" clusterscore "$run" "$TOOL" "$ref" "$eval"
-            [[ -n $BASELINE ]] && measure "$name" baseline "$run" "$BASELINE" "$ref" "$eval"
-            measure "$name" "zcat" "$run" zcat "$ref" "$eval"
-            measure "$name" cat "$run" cat "$ref" "$eval"
-        done
         continue
     fi
     ensure_data "$name"
@@ -305,20 +301,37 @@ for name in "${SET_LIST[@]}"; do
         SKIP_YARDSTICK=1
         SKIP_PEER=1
         skip_note "$name: straightforward and python-peer skipped (--tool-only)"
+    elif [[ $USE_PYTHON -eq 0 ]]; then
+        skip_note "$name: python-peer skipped (no numpy/scipy/scikit-learn)"
     fi
-    [[ $USE_PYTHON -eq 0 ]] && skip_note "$name: python-peer skipped (no numpy/scipy/scikit-learn)"
     agree "$name" "$ref" "$eval"
     cat "$ref" "$eval" >/dev/null  # warm the page cache
-    for run in $(seq 1 "$RUNS"); do
-        echo "timing $name, round $run of $RUNS"
-        measure "$name" clusterscore "$run" "$TOOL" "$ref" "$eval"
-        [[ -n $BASELINE ]] && measure "$name" baseline "$run" "$BASELINE" "$ref" "$eval"
-        [[ $SKIP_YARDSTICK -eq 0 ]] &&
+    SKIP_YARDSTICK_OF[$name]=$SKIP_YARDSTICK
+    SKIP_PEER_OF[$name]=$SKIP_PEER
+done
+
+time_round() {  # time_round SET RUN: one run of every command on one data set
+    local name=$1 run=$2 ref=$DATA/$1.ref eval=$DATA/$1.eval
+    measure "$name" clusterscore "$run" "$TOOL" "$ref" "$eval"
+    if [[ -n $BASELINE ]]; then measure "$name" baseline "$run" "$BASELINE" "$ref" "$eval"; fi
+    if [[ $name == *-gz ]]; then
+        measure "$name" "zcat" "$run" zcat "$ref" "$eval"
+    else
+        if [[ ${SKIP_YARDSTICK_OF[$name]} -eq 0 ]]; then
             measure "$name" straightforward "$run" "$TOOLS/straightforward" "$ref" "$eval"
-        [[ $USE_PYTHON -eq 1 && $SKIP_PEER -eq 0 ]] &&
+        fi
+        if [[ $USE_PYTHON -eq 1 && ${SKIP_PEER_OF[$name]} -eq 0 ]]; then
             measure "$name" python-peer "$run" $PY "$BENCH/python_peer.py" "$ref" "$eval"
+        fi
         measure "$name" "wc -l" "$run" wc -l "$ref" "$eval"
-        measure "$name" cat "$run" cat "$ref" "$eval"
+    fi
+    measure "$name" cat "$run" cat "$ref" "$eval"
+}
+
+for run in $(seq 1 "$RUNS"); do
+    for name in "${SET_LIST[@]}"; do
+        echo "timing $name, round $run of $RUNS"
+        time_round "$name" "$run"
     done
 done
 rm -f "$OUT/time.tmp" "$OUT/stderr.tmp"

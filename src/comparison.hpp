@@ -48,9 +48,10 @@ struct SharedReadTable {
 // A table with `rows` rows that share nothing.
 SharedReadTable emptySharedReadTable(std::uint32_t rows);
 
-// Fills both tables from the two maps and counts the first file's reads missing from the second.
+// Fills both tables from the two maps, whatever they held before, and counts the first file's
+// reads missing from the second.
 // Every cluster index in `firstMap` is below `firstClusterCount`, every one in `secondMap` below
-// `secondClusterCount`, and the tables have one row per cluster of their own file.
+// `secondClusterCount`; each table then has one row per cluster of its own file.
 void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTable,
                        const ReadClusterMap& secondMap, SharedReadTable& secondTable,
                        std::uint64_t& missingReads, std::uint32_t firstClusterCount,
