@@ -2,7 +2,10 @@
 
 #include <sys/mman.h>
 
+#include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace clusterscore {
 
@@ -29,11 +32,37 @@ bool mapsDirectly(std::size_t bytes) {
     return kMapDirectly && bytes >= kMapFrom;
 }
 
+// Released mappings kept for the next request of their size, so that one reader's slabs serve
+// the next instead of the kernel finding, zeroing and faulting in fresh huge pages.
+constexpr std::size_t kKeepAtMost = std::size_t{1} << 30;
+struct KeptMappings {
+    std::mutex lock;
+    std::vector<std::pair<void*, std::size_t>> mappings;
+    std::size_t bytes = 0;
+};
+KeptMappings& kept() {
+    static KeptMappings* const mappings = new KeptMappings;  // never destroyed: safe at exit
+    return *mappings;
+}
+
 }  // namespace
 
 void* allocateLarge(std::size_t bytes) {
     if (bytes == 0) return nullptr;
     if (!mapsDirectly(bytes)) return ::operator new(bytes, kPageAlignment);
+    {
+        KeptMappings& cache = kept();
+        const std::lock_guard<std::mutex> guard(cache.lock);
+        for (auto& [memory, size] : cache.mappings) {
+            if (size != bytes) continue;
+            void* const reused = memory;
+            memory = cache.mappings.back().first;
+            size = cache.mappings.back().second;
+            cache.mappings.pop_back();
+            cache.bytes -= bytes;
+            return reused;
+        }
+    }
     void* memory =
         ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
@@ -46,6 +75,19 @@ void releaseLarge(void* memory, std::size_t bytes) noexcept {
     if (!mapsDirectly(bytes)) {
         ::operator delete(memory, kPageAlignment);
         return;
+    }
+    KeptMappings& cache = kept();
+    {
+        const std::lock_guard<std::mutex> guard(cache.lock);
+        if (cache.bytes + bytes <= kKeepAtMost) {
+            try {
+                cache.mappings.emplace_back(memory, bytes);
+                cache.bytes += bytes;
+                return;
+            } catch (const std::bad_alloc&) {
+                // Not kept, then: given back below.
+            }
+        }
     }
     ::munmap(memory, bytes);
 }

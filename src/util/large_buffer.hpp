@@ -5,9 +5,11 @@
 // for the purpose and marked for transparent huge pages, which makes the first touch of each
 // byte (and every later access) cheaper than with 4 KiB pages; small ones, and every array in an
 // AddressSanitizer build, come from the ordinary allocator so that overflows are still caught.
-// Every array starts on a page boundary, which makes it a fast target for read(2): the kernel
-// copies into a page-aligned buffer several times faster than into one a few bytes past a
-// boundary. Throws std::bad_alloc when memory is exhausted.
+// A released mapping is kept (up to 1 GiB in all) and handed out again for the next array of
+// the same size: the second file's reader then takes over the first's slabs, whose pages the
+// kernel need not find, zero and fault in again. Every array starts on a page boundary, which makes
+// it a fast target for read(2): the kernel copies into a page-aligned buffer several times faster
+// than into one a few bytes past a boundary. Throws std::bad_alloc when memory is exhausted.
 #pragma once
 
 #include <cstddef>
