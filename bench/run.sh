@@ -312,8 +312,15 @@ done
 
 time_round() {  # time_round SET RUN: one run of every command on one data set
     local name=$1 run=$2 ref=$DATA/$1.ref eval=$DATA/$1.eval
-    measure "$name" clusterscore "$run" "$TOOL" "$ref" "$eval"
-    if [[ -n $BASELINE ]]; then measure "$name" baseline "$run" "$BASELINE" "$ref" "$eval"; fi
+    # The two clusterscore binaries swap places every round: a run that follows one which has
+    # just released a lot of memory finds free huge pages, and neither should have that always.
+    if [[ -n $BASELINE && $((run % 2)) -eq 0 ]]; then
+        measure "$name" baseline "$run" "$BASELINE" "$ref" "$eval"
+        measure "$name" clusterscore "$run" "$TOOL" "$ref" "$eval"
+    else
+        measure "$name" clusterscore "$run" "$TOOL" "$ref" "$eval"
+        if [[ -n $BASELINE ]]; then measure "$name" baseline "$run" "$BASELINE" "$ref" "$eval"; fi
+    fi
     if [[ $name == *-gz ]]; then
         measure "$name" "zcat" "$run" zcat "$ref" "$eval"
     else
