@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/escape.hpp"
+#include "support/reference_scorer.hpp"
 #include "support/text_input.hpp"
 
 namespace clusterscore {
@@ -132,6 +133,34 @@ TEST(Scores, CountsPastThirtyTwoBitsDoNotWrap) {
     computePrecisionAndRecall(sensitivity, precision, first, second, fourBillion, fourBillion);
     EXPECT_EQ(sensitivity, 1.0f / 8589934592.0f);
     EXPECT_EQ(precision, 1.0f / 4294967296.0f);
+}
+
+TEST(Scores, UnrelatedClusteringsAgreeWithTheReference) {
+    // Every read in a cluster drawn at random in each file, so that most shared reads are not
+    // their cluster's first partner and the comparison files them under their rows by a second
+    // join; from a few rows to more than a cache holds.
+    for (const std::uint32_t firstClusters : {40u, 300u, 700u}) {
+        std::vector<std::string> first(firstClusters);
+        std::vector<std::string> second(500);
+        std::uint64_t state = firstClusters;
+        const auto draw = [&state](std::uint32_t below) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            return static_cast<std::uint32_t>((state >> 33) % below);
+        };
+        for (std::uint32_t read = 0; read < 20000; ++read) {
+            const std::string token = std::to_string(read * 2654435761u % 1000003u) + " ";
+            first[draw(firstClusters)] += token;
+            second[draw(500)] += token;
+        }
+        std::string firstText, secondText;
+        for (const std::string& line : first)
+            firstText += line + "\n";
+        for (const std::string& line : second)
+            secondText += line + "\n";
+        EXPECT_EQ(compare(firstText, secondText).report,
+                  reference::scoreTexts(firstText, secondText).report)
+            << firstClusters << " clusters";
+    }
 }
 
 TEST(Scores, LargeClustersUseTheirBestOverlap) {
