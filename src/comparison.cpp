@@ -1,6 +1,7 @@
 #include "comparison.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -156,16 +157,30 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
 
     // Most reads of a cluster usually land in one cluster of the other file: the first one a
     // cluster meets is its partner, counted in place in the first table's row. Every other shared
-    // read is counted per row by the join, which also keeps the pairs of clusters of the first
-    // few of them (up to one for every 8 shared reads, so they take at most a byte per read) and
-    // marks all of them in `isOther`, one bit per shared read in join order. Their clusters of
+    // read is counted per row by the join, which also keeps its pair of clusters: all of them in
+    // 4 bytes each when both cluster indices fit in 32 bits together; otherwise the pairs of the
+    // first few (up to one for every 8 shared reads, so they take at most a byte per read), all
+    // of them being marked in `isOther`, one bit per shared read in join order. Their clusters of
     // the second file are then filed under their rows, from the kept pairs when they are all
     // there and else by a second join, so that each row is counted on its own.
     std::vector<std::uint64_t> otherStart(std::size_t{firstClusterCount} + 1, 0);
     const std::size_t mostShared = std::min(firstMap.size, secondMap.size);
-    std::vector<std::uint64_t> isOther(mostShared / 64 + 1, 0);
+    const unsigned firstBits =
+        firstClusterCount <= 1 ? 0 : static_cast<unsigned>(std::bit_width(firstClusterCount - 1u));
+    const unsigned secondBits =
+        secondClusterCount <= 1 ? 1
+                                : static_cast<unsigned>(std::bit_width(secondClusterCount - 1u));
+    const bool narrowPairs = firstBits + secondBits <= 32;
+    std::vector<std::uint32_t> narrowOthers;
+    std::vector<std::uint64_t> isOther;
     std::vector<std::uint64_t> otherPairs;
-    otherPairs.reserve(mostShared / 8);  // only the part written takes memory
+    // Reserved for the most there could be; only the part written takes memory.
+    if (narrowPairs) {
+        narrowOthers.reserve(mostShared);
+    } else {
+        isOther.assign(mostShared / 64 + 1, 0);
+        otherPairs.reserve(mostShared / 8);
+    }
     std::uint64_t sharedRead = 0;
     std::uint64_t otherCount = 0;
     const auto countShared = [&](std::uint32_t a, std::uint32_t b) {
@@ -176,10 +191,16 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
             ++partner.moreSharedReads;
         } else {
             ++otherStart[a + std::size_t{1}];
-            isOther[sharedRead / 64] |= std::uint64_t{1} << (sharedRead % 64);
-            if (otherCount++ < otherPairs.capacity()) {
-                otherPairs.push_back(std::uint64_t{a} << 32 | b);
+            if (narrowPairs) {
+                narrowOthers.push_back(
+                    static_cast<std::uint32_t>(std::uint64_t{a} << secondBits | b));
+            } else {
+                isOther[sharedRead / 64] |= std::uint64_t{1} << (sharedRead % 64);
+                if (otherCount < otherPairs.capacity()) {
+                    otherPairs.push_back(std::uint64_t{a} << 32 | b);
+                }
             }
+            ++otherCount;
         }
         ++sharedRead;
     };
@@ -195,7 +216,14 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
     LargeArray<std::uint32_t> others(otherCount);
     // Each row start serves as the row's write cursor, which leaves it at the next row's start;
     // one shift afterwards puts every start back.
-    if (otherCount == otherPairs.size()) {
+    if (narrowPairs) {
+        const std::uint64_t secondMask = (std::uint64_t{1} << secondBits) - 1;
+        for (const std::uint32_t pair : narrowOthers) {
+            others[otherStart[std::uint64_t{pair} >> secondBits]++] =
+                static_cast<std::uint32_t>(pair & secondMask);
+        }
+        narrowOthers = {};
+    } else if (otherCount == otherPairs.size()) {
         for (const std::uint64_t pair : otherPairs) {
             others[otherStart[pair >> 32]++] = static_cast<std::uint32_t>(pair);
         }
