@@ -156,7 +156,10 @@ TEST(Parsing, NotesTokensWithBytesAfterTheirDigits) {
     };
     for (const std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
         for (const NotesCase& c : cases) {
-            SCOPED_TRACE(quoteForMessage(c.text) + " step " + std::to_string(step));
+            std::string trace = quoteForMessage(c.text);
+            trace += " step ";
+            trace += std::to_string(step);
+            SCOPED_TRACE(trace);
             ReadClusterMap map;
             std::uint32_t clusters = 0;
             std::uint64_t tokens = 0;
