@@ -144,7 +144,7 @@ TEST(Parsing, NotesTokensWithBytesAfterTheirDigits) {
         std::string firstToken;
         std::uint32_t firstRead;
     };
-    const std::string longTail = "9" + std::string(100, 'z');
+    const std::string longTail = std::string(1, '9').append(100, 'z');
     const NotesCase cases[] = {
         {"1 2\n3 4\n", 0, 0, "", 0},
         // A carriage return that ends a line is a Windows line ending, not a stray byte.
