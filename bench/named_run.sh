@@ -169,6 +169,7 @@ measure() {  # measure FORMAT COMMAND RUN ARGV...: one timed run appended to $RA
 
 # The whole path as a user runs it: one shell running the two programs in turn. Its peak RSS
 # is the larger of theirs; the shell adds a few milliseconds.
+# shellcheck disable=SC2016  # expanded by that shell, from its arguments
 WHOLE='"$1" -o "$2" "truth:$3" "$4:$5" && "$6" "$7" "$8"'
 WORK=$OUT/work
 cat "$TRUTH"* "${RUN_FILE[@]}" "$DATA"/*.gz >/dev/null  # warm the page cache
