@@ -71,7 +71,8 @@ fi
 mkdir -p "$TOOLS" "$DATA" "$OUT"
 compile() {  # compile NAME [extra flags]: bench/NAME.cpp -> $TOOLS/NAME when out of date
     local name=$1; shift
-    if [[ ! -x $TOOLS/$name || $BENCH/$name.cpp -nt $TOOLS/$name ]]; then
+    if [[ ! -x $TOOLS/$name || $BENCH/$name.cpp -nt $TOOLS/$name ||
+        $BENCH/cluster_model.hpp -nt $TOOLS/$name ]]; then
         g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic "$@" -o "$TOOLS/$name" "$BENCH/$name.cpp"
     fi
 }
@@ -209,7 +210,7 @@ generator_args() {  # the generator's arguments for a data set name
 ensure_data() {  # regenerates when the generator or its arguments changed
     local name=$1 args stamp
     args="$(generator_args "$name") --seed $SEED"
-    stamp="$(sha256sum <"$BENCH/generate.cpp" | cut -c1-16) $args"
+    stamp="$(cat "$BENCH/generate.cpp" "$BENCH/cluster_model.hpp" | sha256sum | cut -c1-16) $args"
     if [[ -f $DATA/$name.stamp && "$(cat "$DATA/$name.stamp")" == "$stamp" ]]; then return; fi
     rm -f "$DATA/$name.stamp"
     echo "generating $name ($args)"
