@@ -152,8 +152,6 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
     secondTable.otherClusterCount = firstClusterCount;
     std::vector<Overlap>& firstBest = firstTable.bestOverlaps;
     std::vector<Overlap>& secondBest = secondTable.bestOverlaps;
-    firstBest.assign(firstClusterCount, kNoOverlap);
-    secondBest.assign(secondClusterCount, kNoOverlap);
 
     // Most reads of a cluster usually land in one cluster of the other file: the first one a
     // cluster meets is its partner, counted in place in the first table's row. Every other shared
@@ -272,12 +270,17 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
     }
 }
 
+namespace {
+
+// The sum over the table's rows of each row's best overlap.
 std::uint64_t sumOfBestOverlaps(const SharedReadTable& table) {
     std::uint64_t sum = 0;
     for (const Overlap& best : table.bestOverlaps)
         sum += sharedReadsOf(best);
     return sum;
 }
+
+}  // namespace
 
 void computePrecisionAndRecall(float& sensitivity, float& precision,
                                const SharedReadTable& firstTable,

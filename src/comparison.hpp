@@ -48,17 +48,14 @@ struct SharedReadTable {
 // A table with `rows` rows that share nothing.
 SharedReadTable emptySharedReadTable(std::uint32_t rows);
 
-// Fills both tables from the two maps, whatever they held before, and counts the first file's
-// reads missing from the second.
-// Every cluster index in `firstMap` is below `firstClusterCount`, every one in `secondMap` below
-// `secondClusterCount`; each table then has one row per cluster of its own file.
+// Fills both tables from the two maps and counts the first file's reads missing from the second.
+// Each table has one row per cluster of its own file, sharing nothing (`emptySharedReadTable`);
+// every cluster index in `firstMap` is below `firstClusterCount`, every one in `secondMap` below
+// `secondClusterCount`.
 void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTable,
                        const ReadClusterMap& secondMap, SharedReadTable& secondTable,
                        std::uint64_t& missingReads, std::uint32_t firstClusterCount,
                        std::uint32_t secondClusterCount);
-
-// The sum over the table's rows of each row's best overlap.
-std::uint64_t sumOfBestOverlaps(const SharedReadTable& table);
 
 void computePrecisionAndRecall(float& sensitivity, float& precision,
                                const SharedReadTable& firstTable,

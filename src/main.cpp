@@ -108,8 +108,8 @@ int score(const std::string& firstPath, const std::string& secondPath) {
     parsing(second, secondMap, secondClusterCount, secondTokenCount, &notes);
     warnAboutIgnoredBytes(second.name, notes);
 
-    SharedReadTable firstTable;  // sized and filled by representantReads
-    SharedReadTable secondTable;
+    SharedReadTable firstTable = emptySharedReadTable(firstClusterCount);
+    SharedReadTable secondTable = emptySharedReadTable(secondClusterCount);
     std::uint64_t missingReads = 0;
     representantReads(firstMap, firstTable, secondMap, secondTable, missingReads, firstClusterCount,
                       secondClusterCount);

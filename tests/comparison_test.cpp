@@ -173,8 +173,9 @@ TEST(Scores, LargeClustersUseTheirBestOverlap) {
     }
     const auto compared = compare(a + "\n" + b + "\n", c + "\n" + d + "\n");
     // Best overlaps: reference 1000 + 1500; clustering 1000 + 1500 (1500 of 2000 in the second).
-    EXPECT_EQ(sumOfBestOverlaps(compared.firstTable), 2500u);
-    EXPECT_EQ(sumOfBestOverlaps(compared.secondTable), 2500u);
+    EXPECT_EQ(bestRows(compared.firstTable), (BestRows{{0, 1000}, {1, 1500}}));
+    EXPECT_EQ(bestRows(compared.secondTable), (BestRows{{0, 1000}, {1, 1500}}));
+    EXPECT_EQ(compared.report, report("0.833333", "0.833333", "0.833333"));
 }
 
 }  // namespace
