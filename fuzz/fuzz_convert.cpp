@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     const Reading whole = readAs(text, text.size() + 1);
     const Reading pieces = readAs(text, piece);
-    if (whole.error != pieces.error) finding("errors differ: " + whole.error + " / " + pieces.error);
+    if (whole.error != pieces.error)
+        finding("errors differ: " + whole.error + " / " + pieces.error);
     if (whole.names != pieces.names || whole.reads != pieces.reads ||
         whole.clusterEnd != pieces.clusterEnd) {
         finding("the reading depends on the piece size " + std::to_string(piece));

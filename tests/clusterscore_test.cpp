@@ -140,7 +140,9 @@ TEST(CommandLine, WarnsAboutWhatItIgnores) {
          report("1", "1", "1"),
          {ignoredBytes, ignoredBytes}},
         {{fixture("reference.txt"), fixture("table.tsv")}, report("0.4", "1", "0.571429"), {table}},
-        {{fixture("reference.txt"), fixture("clusters.txt"), "run2.txt", "run\x1b" "3.txt"},
+        {{fixture("reference.txt"), fixture("clusters.txt"), "run2.txt",
+          "run\x1b"
+          "3.txt"},
          report("0.8", "0.8", "0.8"),
          {"ignoring 2 arguments after the two files (\"run2.txt\", \"run\\x1b3.txt\"): each call "
           "scores one clustering against the reference"}},
