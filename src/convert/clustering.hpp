@@ -1,20 +1,30 @@
 // One input's clusters, with read names turned into identifiers.
 //
-// `ClusteringBuilder` takes the memberships of one input in file order. Clusters keep the order
-// of their first member, reads the order of their lines. Names get their numbers from `names`:
-// with a reads file (`namesFixed`) a name must already be there, otherwise a new name is
-// numbered after all names seen so far in the call. A read listed twice in one input is an
-// error for every format but VSEARCH's --uc, whose search modes can report one query in several
-// clusters; there the repeat is kept (the scorer counts both) and counted for a warning. Errors
-// throw `InputError("PATH:LINE: reason")`. For CD-HIT input they say that CD-HIT cuts names at
-// 19 characters unless run with -d 0 when that may be the cause.
+// `ClusteringBuilder` takes the memberships of one input in file order, a batch at a time: it
+// fingerprints the batch's names and prefetches their table entries before numbering them, so
+// that the memory latencies of a batch overlap. Clusters keep the order of their first member,
+// reads the order of their lines. Names get their numbers from `names`: with `fixedNames` a name
+// must already be there, otherwise a new name is numbered after all names seen so far. A read
+// listed twice in one input is an error for every format but VSEARCH's --uc, whose search modes
+// can report one query in several clusters; there the repeat is kept (the scorer counts both)
+// and counted for a warning. Errors throw `InputError("PATH:LINE: reason")`; for CD-HIT input
+// they say that CD-HIT cuts names at 19 characters unless run with -d 0 when that may be the
+// cause. The builder also counts what the summary line of the input reports: its reads, its
+// clusters, and how they compare with the reference, the first `referenceReads` numbers (the
+// reads file, an earlier call's numbering or the first input).
+//
+// Memberships take 8 bytes each while the input is read; `finish` puts them in cluster order (4
+// bytes each), freeing them as it goes.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "convert/chunked_array.hpp"
 #include "convert/cluster_formats.hpp"
+#include "convert/fingerprint_table.hpp"
 #include "convert/read_names.hpp"
 
 namespace clusterscore {
@@ -27,30 +37,55 @@ struct Clustering {
     std::string firstRepeated;        // the name of the first such read
 };
 
+// How one input compares with the reference.
+struct InputCounts {
+    std::uint64_t reads = 0;  // distinct reads
+    std::uint64_t clusters = 0;
+    std::uint64_t outsideReference = 0;  // reads that the reference lacks
+    std::string firstOutside;            // the first of them
+    std::uint64_t referenceReadsSeen = 0;
+    std::string firstRead;  // the first read's name
+};
+
+struct NameRules {
+    bool fixedNames = false;           // names must be in `names` already (a reads file)
+    std::uint64_t referenceReads = 0;  // numbers below this are the reference's reads
+    std::string readsPath;             // named in the error for a name missing from it
+};
+
 class ClusteringBuilder {
   public:
-    ClusteringBuilder(ReadNames& names, bool namesFixed, InputFormat format, std::string path,
-                      std::string readsPath);
+    ClusteringBuilder(ReadNames& names, NameRules rules, InputFormat format, std::string path);
 
-    void add(const Membership& membership);
+    void add(std::span<const Membership> batch);
+    void add(const Membership& membership) { add(std::span<const Membership>(&membership, 1)); }
     Clustering finish();
+    const InputCounts& counts() const { return counts_; }
 
   private:
     [[noreturn]] void fail(const Membership& membership, const std::string& what) const;
+    std::uint32_t numberOf(const Membership& membership, const Fingerprint& key);
+    std::uint32_t clusterOf(const Membership& membership);
+    void noteListed(const Membership& membership, std::uint32_t read);
+    std::uint64_t lineOfMembership(std::uint64_t index) const;
 
     ReadNames& names_;
-    bool namesFixed_;
+    NameRules rules_;
     InputFormat format_;
     std::string path_;
-    std::string readsPath_;
-    ReadNames clusterKeys_;                  // numbered in order of first appearance
-    std::vector<std::uint32_t> keyCluster_;  // cluster index by key number
+    FingerprintTable clusterKeys_;  // cluster index by key
+    std::string lastKey_;           // the key of the last membership's cluster
+    std::uint32_t lastCluster_ = 0;
     std::uint32_t clusterCount_ = 0;
-    std::vector<std::uint64_t> listedOnLine_;  // by read number; 0 = not yet in this input
-    std::vector<std::uint32_t> memberCluster_;
-    std::vector<std::uint32_t> memberRead_;
+    std::vector<std::uint64_t> listed_;  // bit per read number: listed in this input
+    ChunkedArray<std::uint32_t> memberCluster_;
+    ChunkedArray<std::uint32_t> memberRead_;
+    // (membership index, line) where a membership is not on the line after the previous one
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> lineJumps_;
+    std::uint64_t lastLine_ = 0;
     std::uint64_t repeatedReads_ = 0;
     std::string firstRepeated_;
+    InputCounts counts_;
 };
 
 }  // namespace clusterscore

@@ -1,8 +1,8 @@
 #include "convert/reads_file.hpp"
 
+#include "convert/line_scanner.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
-#include "io/line_reader.hpp"
 
 namespace clusterscore {
 
@@ -33,7 +33,7 @@ class Reader {
     }
 
   private:
-    LineReader lines_;
+    LineScanner lines_;
     const std::string& path_;
 };
 
@@ -59,11 +59,13 @@ void readFastq(Reader& reader, ReadNames& names) {
 
 }  // namespace
 
-void readReadNames(const ByteReader& read, const std::string& path, ReadNames& names) {
+std::string readReadNames(const ByteReader& read, const std::string& path, ReadNames& names) {
     Reader reader(read, path);
     while (reader.next() && reader.line().empty()) {
     }
-    if (reader.line().empty()) return;  // no read at all
+    if (reader.line().empty()) return {};  // no read at all
+    const std::string_view text = reader.line().substr(1);
+    std::string first(text.substr(0, text.find_first_of(" \t")));
     switch (reader.line()[0]) {
         case '>':
             readFasta(reader, names);
@@ -74,6 +76,7 @@ void readReadNames(const ByteReader& read, const std::string& path, ReadNames& n
         default:
             reader.fail("not a FASTA or FASTQ file: expected '>' or '@' at the start");
     }
+    return first;
 }
 
 }  // namespace clusterscore

@@ -1,0 +1,82 @@
+// A map from 128-bit fingerprints (util/fingerprint.hpp) to 32-bit numbers.
+//
+// The table is split by the fingerprint's top four bits into 16 shards, each an open-addressing
+// table of 64-byte buckets holding three entries (fingerprint and number, 20 bytes) and probed
+// bucket after bucket. A shard grows by half when it is 88% full, so growing never holds more
+// than one shard twice; `reserve`, given the number of entries to expect, sizes the shards once
+// for them at 80%, so that an entry costs about 27 bytes and no time goes to growing. Shards are
+// large arrays (util/large_buffer.hpp) on huge pages: lookups land at random, and with small
+// pages each would also miss the TLB. `prefetch` loads the bucket a lookup will start at;
+// callers that look up many fingerprints in a row prefetch a batch first so that the memory
+// latencies overlap. One bit of the fingerprint marks used entries, so 127 of its 128 bits
+// tell entries apart.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "util/fingerprint.hpp"
+#include "util/large_buffer.hpp"
+
+namespace clusterscore {
+
+class FingerprintTable {
+  public:
+    FingerprintTable();
+
+    // Sizes the shards for `entries` entries in all, if that is more than they hold now.
+    void reserve(std::uint64_t entries);
+
+    std::optional<std::uint32_t> find(const Fingerprint& key) const;
+    // The number of `key`; when it is new, it is added with number `value`, and `added` is set.
+    std::uint32_t findOrAdd(const Fingerprint& key, std::uint32_t value, bool& added);
+    void prefetch(const Fingerprint& key) const {
+        const Shard& shard = shards_[shardOf(key)];
+        const Bucket* bucket = shard.buckets.data() + homeOf(shard, key);
+#if defined(__x86_64__)
+        // GCC drops a __builtin_prefetch whose address takes loads to compute, as here.
+        asm volatile("prefetcht0 %0" : : "m"(*bucket));
+#else
+        __builtin_prefetch(bucket);
+#endif
+    }
+    std::uint64_t size() const {
+        return size_;
+    }
+    std::size_t bytes() const;
+
+  private:
+    static constexpr int kWays = 3;
+    // One cache line when the array is page-aligned, as large arrays are.
+    struct Bucket {
+        std::uint64_t low[kWays];
+        std::uint64_t high[kWays];  // 0 = empty; ways fill in order
+        std::uint32_t value[kWays];
+        std::uint32_t unused;
+    };
+    static_assert(sizeof(Bucket) == 64);
+    struct Shard {
+        LargeArray<Bucket> buckets;
+        std::uint64_t entries = 0;
+        std::uint64_t limit = 0;  // grow when entries would pass it
+    };
+
+    static std::size_t shardOf(const Fingerprint& key) {
+        return key.low >> 60;
+    }
+    static std::size_t homeOf(const Shard& shard, const Fingerprint& key) {
+        return static_cast<std::size_t>(((key.low & 0xffffffffu) * shard.buckets.size()) >> 32);
+    }
+    static std::uint64_t marked(std::uint64_t high) {
+        return high | 1;
+    }
+    static void resize(Shard& shard, std::size_t buckets);
+    static void place(Shard& shard, std::uint64_t low, std::uint64_t high, std::uint32_t value);
+
+    std::vector<Shard> shards_;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace clusterscore
