@@ -81,7 +81,12 @@ class Parser {
 
     void emit(std::string_view cluster, std::string_view read) {
         if (read.empty()) fail("empty read name in " + quoteBytes(line()));
-        batch_[used_++] = Membership{cluster, read, lines_.number(), cluster.empty()};
+        // Field by field: a whole temporary copied in stalls on store forwarding.
+        Membership& membership = batch_[used_++];
+        membership.cluster = cluster;
+        membership.read = read;
+        membership.line = lines_.number();
+        membership.ownCluster = cluster.empty();
         if (used_ == kBatch) flush();
     }
 

@@ -20,6 +20,7 @@
 #include "convert/output_file.hpp"
 #include "convert/output_files.hpp"
 #include "convert/progress.hpp"
+#include "convert/read_ahead.hpp"
 #include "convert/read_ids_file.hpp"
 #include "convert/read_names.hpp"
 #include "convert/reads_file.hpp"
@@ -398,7 +399,7 @@ int run(const Options& options, const std::string& readIdsPath) {
         const std::string& path = options.reads ? *options.reads : *options.readIds;
         const ByteSource source = openInput(path);
         progress.start("reading " + source.name, contentSize(path));
-        const ByteReader read = progress.counting(source.read);
+        const ByteReader read = progress.counting(readAhead(source.read));
         reference.first = options.reads ? readReadNames(read, source.name, names)
                                         : readEarlierReadIds(read, source.name, names);
         progress.clear();
@@ -421,7 +422,7 @@ int run(const Options& options, const std::string& readIdsPath) {
             input.format, source.name);
         progress.start("reading " + source.name, contentSize(input.path));
         const InputNotes notes = parseClusterBatches(
-            input.format, progress.counting(source.read), source.name,
+            input.format, progress.counting(readAhead(source.read)), source.name,
             [&](std::span<const Membership> batch) { builder.add(batch); }, options.header);
         progress.clear();
         const Clustering clustering = builder.finish();

@@ -1,7 +1,8 @@
 // One output file of the converter, written in large blocks under a temporary name.
 //
 // `OutputFile(path)` creates "PATH.part" at once (so that a folder that cannot be written to
-// fails before any input is read) and buffers what is appended, writing it a megabyte at a time.
+// fails before any input is read) and buffers what is appended, writing it 4 MiB at a time on a
+// thread of its own while the next block fills, so that writing costs the caller little.
 // `finish` writes the rest and closes the file; `commit` then renames it to PATH. A file that is
 // destroyed before it was committed is removed, so that an error, wherever it comes, leaves no
 // partial output under a final name. Failures throw `OutputError("PATH: reason")`, named after
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,9 +64,11 @@ class OutputFile {
     const std::string& path() const { return path_; }
 
   private:
-    static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 22;
 
     void flush();
+    // Waits for the block being written, and throws if writing it failed.
+    void settle();
     void writeOut(std::string_view bytes);
     [[noreturn]] void fail(int error);
 
@@ -73,6 +77,8 @@ class OutputFile {
     int fd_ = -1;
     bool committed_ = false;
     std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char[]> writing_;  // the block the writer thread has, while it has it
+    std::future<int> written_;         // errno of that write, 0 when it went well
     std::size_t used_ = 0;
 };
 
