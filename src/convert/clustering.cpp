@@ -17,18 +17,18 @@ ClusteringBuilder::ClusteringBuilder(ReadNames& names, NameRules rules, InputFor
                                      std::string path)
     : names_(names), rules_(std::move(rules)), format_(format), path_(std::move(path)) {}
 
-void ClusteringBuilder::fail(const Membership& membership, const std::string& what) const {
-    throw InputError(path_, membership.line, what);
+void ClusteringBuilder::fail(std::uint64_t line, const std::string& what) const {
+    throw InputError(path_, line, what);
 }
 
-std::uint32_t ClusteringBuilder::numberOf(const Membership& membership, const Fingerprint& key) {
-    if (!rules_.fixedNames) return names_.add(membership.read, key);
+std::uint32_t ClusteringBuilder::numberOf(std::string_view read, std::uint64_t line,
+                                          const Fingerprint& key) {
+    if (!rules_.fixedNames) return names_.add(read, key);
     const auto known = names_.find(key);
     if (!known) {
-        const bool cdhitCut =
-            format_ == InputFormat::cdhit && membership.read.size() == kCdhitNameCut;
-        fail(membership, "read " + quoteBytes(membership.read) + " is not in the reads file " +
-                             rules_.readsPath + (cdhitCut ? kCdhitHint : ""));
+        const bool cdhitCut = format_ == InputFormat::cdhit && read.size() == kCdhitNameCut;
+        fail(line, "read " + quoteBytes(read) + " is not in the reads file " + rules_.readsPath +
+                       (cdhitCut ? kCdhitHint : ""));
     }
     return *known;
 }
@@ -61,10 +61,9 @@ std::uint64_t ClusteringBuilder::lineOfMembership(std::uint64_t index) const {
     return jump.second + (index - jump.first);
 }
 
-void ClusteringBuilder::noteListed(const Membership& membership, std::uint32_t read) {
+void ClusteringBuilder::noteListed(std::string_view name, std::uint64_t line, std::uint32_t read) {
     const std::size_t word = read >> 6;
-    if (word >= listed_.size())
-        listed_.resize(std::max<std::size_t>(word + 1, (names_.size() + 63) / 64), 0);
+    if (word >= listed_.size()) listed_.resize(std::max(word + 1, 2 * listed_.size()), 0);
     const std::uint64_t bit = std::uint64_t{1} << (read & 63);
     if ((listed_[word] & bit) == 0) {
         listed_[word] |= bit;
@@ -72,7 +71,7 @@ void ClusteringBuilder::noteListed(const Membership& membership, std::uint32_t r
         if (read < rules_.referenceReads) {
             ++counts_.referenceReadsSeen;
         } else if (counts_.outsideReference++ == 0) {
-            counts_.firstOutside = membership.read;
+            counts_.firstOutside = name;
         }
         return;
     }
@@ -80,40 +79,62 @@ void ClusteringBuilder::noteListed(const Membership& membership, std::uint32_t r
         std::uint64_t first = 0;
         while (memberRead_[first] != read)
             ++first;
-        fail(membership, "read " + quoteBytes(membership.read) + " listed twice (first on line " +
-                             std::to_string(lineOfMembership(first)) + ")" +
-                             (format_ == InputFormat::cdhit ? kCdhitHint : ""));
+        fail(line, "read " + quoteBytes(name) + " listed twice (first on line " +
+                       std::to_string(lineOfMembership(first)) + ")" +
+                       (format_ == InputFormat::cdhit ? kCdhitHint : ""));
     }
-    if (repeatedReads_++ == 0) firstRepeated_ = membership.read;
+    if (repeatedReads_++ == 0) firstRepeated_ = name;
+}
+
+void ClusteringBuilder::resolve(std::span<const Membership> batch, ResolvedBatch& into) {
+    for (const Membership& membership : batch) {
+        into.items.push_back(ResolvedBatch::Item{
+            fingerprintOf(membership.read), membership.line, clusterOf(membership), 0,
+            static_cast<std::uint32_t>(into.names.size()),
+            static_cast<std::uint32_t>(membership.read.size())});
+        into.names.append(membership.read);
+    }
 }
 
 void ClusteringBuilder::add(std::span<const Membership> batch) {
-    // Fingerprints first, then each lookup prefetches the one kAhead places on, so that the
-    // table's cache misses overlap.
-    constexpr std::size_t kMost = 256;
+    resolved_.clear();
+    resolve(batch, resolved_);
+    number(resolved_);
+}
+
+void ClusteringBuilder::numberReads(ResolvedBatch& batch) {
+    // Each lookup prefetches the one kAhead places on, so that the table's cache misses
+    // overlap.
     constexpr std::size_t kAhead = 32;
-    Fingerprint keys[kMost];
-    while (!batch.empty()) {
-        const std::size_t count = std::min(batch.size(), kMost);
-        for (std::size_t i = 0; i < count; ++i) {
-            keys[i] = fingerprintOf(batch[i].read);
-            if (i < kAhead) names_.prefetch(keys[i]);
+    const std::size_t count = batch.items.size();
+    for (std::size_t i = 0; i < std::min(count, kAhead); ++i)
+        names_.prefetch(batch.items[i].key);
+    try {
+        for (; batch.numbered < count; ++batch.numbered) {
+            const std::size_t i = batch.numbered;
+            if (i + kAhead < count) names_.prefetch(batch.items[i + kAhead].key);
+            ResolvedBatch::Item& item = batch.items[i];
+            item.read = numberOf(batch.name(item), item.line, item.key);
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i + kAhead < count) names_.prefetch(keys[i + kAhead]);
-            const Membership& membership = batch[i];
-            const std::uint32_t read = numberOf(membership, keys[i]);
-            if (memberRead_.size() == 0) counts_.firstRead = membership.read;
-            if (membership.line != lastLine_ + 1 || lineJumps_.empty()) {
-                lineJumps_.emplace_back(memberRead_.size(), membership.line);
-            }
-            lastLine_ = membership.line;
-            noteListed(membership, read);
-            memberCluster_.push_back(clusterOf(membership));
-            memberRead_.push_back(read);
-        }
-        batch = batch.subspan(count);
+    } catch (...) {
+        batch.error = std::current_exception();
     }
+}
+
+void ClusteringBuilder::record(const ResolvedBatch& batch) {
+    for (std::size_t i = 0; i < batch.numbered; ++i) {
+        const ResolvedBatch::Item& item = batch.items[i];
+        const std::string_view name = batch.name(item);
+        if (memberRead_.size() == 0) counts_.firstRead = name;
+        if (item.line != lastLine_ + 1 || lineJumps_.empty()) {
+            lineJumps_.emplace_back(memberRead_.size(), item.line);
+        }
+        lastLine_ = item.line;
+        noteListed(name, item.line, item.read);
+        memberCluster_.push_back(item.cluster);
+        memberRead_.push_back(item.read);
+    }
+    if (batch.error) std::rethrow_exception(batch.error);
 }
 
 Clustering ClusteringBuilder::finish() {

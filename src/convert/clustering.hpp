@@ -18,8 +18,10 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/chunked_array.hpp"
@@ -47,6 +49,32 @@ struct InputCounts {
     std::string firstRead;  // the first read's name
 };
 
+// Memberships with their clusters numbered and their reads fingerprinted, holding copies of the
+// read names, so that they can be numbered on another thread than the one that parsed them.
+struct ResolvedBatch {
+    struct Item {
+        Fingerprint key;
+        std::uint64_t line;
+        std::uint32_t cluster;
+        std::uint32_t read;  // set by `ClusteringBuilder::numberReads`
+        std::uint32_t nameStart;
+        std::uint32_t nameLength;
+    };
+    std::vector<Item> items;
+    std::string names;
+    std::size_t numbered = 0;  // items whose read is numbered
+    std::exception_ptr error;  // why the next one could not be, if one could not
+    std::string_view name(const Item& item) const {
+        return std::string_view(names).substr(item.nameStart, item.nameLength);
+    }
+    void clear() {
+        items.clear();
+        names.clear();
+        numbered = 0;
+        error = nullptr;
+    }
+};
+
 struct NameRules {
     bool fixedNames = false;           // names must be in `names` already (a reads file)
     std::uint64_t referenceReads = 0;  // numbers below this are the reference's reads
@@ -59,14 +87,28 @@ class ClusteringBuilder {
 
     void add(std::span<const Membership> batch);
     void add(const Membership& membership) { add(std::span<const Membership>(&membership, 1)); }
+    // The three steps of `add`, for callers that run them on three threads in turn: `resolve`
+    // appends the batch to `into`, numbering its clusters; `numberReads` numbers its reads in
+    // the table of names, up to the first that fails, whose error it keeps in the batch;
+    // `record` adds the numbered ones to the clustering and the counts, then throws the kept
+    // error, so that errors come in file order. Calls of each step must come in file order;
+    // each step touches only its own part of the builder, so the three may run at once on
+    // different batches.
+    void resolve(std::span<const Membership> batch, ResolvedBatch& into);
+    void numberReads(ResolvedBatch& batch);
+    void record(const ResolvedBatch& batch);
     Clustering finish();
     const InputCounts& counts() const { return counts_; }
 
   private:
-    [[noreturn]] void fail(const Membership& membership, const std::string& what) const;
-    std::uint32_t numberOf(const Membership& membership, const Fingerprint& key);
+    [[noreturn]] void fail(std::uint64_t line, const std::string& what) const;
+    std::uint32_t numberOf(std::string_view read, std::uint64_t line, const Fingerprint& key);
     std::uint32_t clusterOf(const Membership& membership);
-    void noteListed(const Membership& membership, std::uint32_t read);
+    void noteListed(std::string_view name, std::uint64_t line, std::uint32_t read);
+    void number(ResolvedBatch& batch) {
+        numberReads(batch);
+        record(batch);
+    }
     std::uint64_t lineOfMembership(std::uint64_t index) const;
 
     ReadNames& names_;
@@ -86,6 +128,7 @@ class ClusteringBuilder {
     std::uint64_t repeatedReads_ = 0;
     std::string firstRepeated_;
     InputCounts counts_;
+    ResolvedBatch resolved_;  // add's own
 };
 
 }  // namespace clusterscore

@@ -17,6 +17,7 @@
 
 #include "convert/cluster_formats.hpp"
 #include "convert/clustering.hpp"
+#include "convert/input_pipeline.hpp"
 #include "convert/output_file.hpp"
 #include "convert/output_files.hpp"
 #include "convert/progress.hpp"
@@ -421,9 +422,9 @@ int run(const Options& options, const std::string& readIdsPath) {
             NameRules{options.reads.has_value(), reference.reads, options.reads.value_or("")},
             input.format, source.name);
         progress.start("reading " + source.name, contentSize(input.path));
-        const InputNotes notes = parseClusterBatches(
-            input.format, progress.counting(readAhead(source.read)), source.name,
-            [&](std::span<const Membership> batch) { builder.add(batch); }, options.header);
+        const InputNotes notes =
+            parseAndNumber(input.format, progress.counting(readAhead(source.read)), source.name,
+                           options.header, builder);
         progress.clear();
         const Clustering clustering = builder.finish();
         if (notes.headerLine > 0) {
