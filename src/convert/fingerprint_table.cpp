@@ -12,9 +12,18 @@ constexpr std::size_t kFullest = 88;
 constexpr std::size_t kReserved = 80;
 }  // namespace
 
-FingerprintTable::FingerprintTable() : shards_(kShards) {
-    for (Shard& shard : shards_)
-        resize(shard, kFirstBuckets);
+FingerprintTable::FingerprintTable()
+    : shards_(kShards), published_(std::make_unique<Published[]>(kShards)) {
+    for (std::size_t s = 0; s < kShards; ++s) {
+        resize(shards_[s], kFirstBuckets);
+        publish(s);
+    }
+}
+
+void FingerprintTable::publish(std::size_t s) {
+    published_[s].count.store(0, std::memory_order_relaxed);
+    published_[s].buckets.store(shards_[s].buckets.data(), std::memory_order_relaxed);
+    published_[s].count.store(shards_[s].buckets.size(), std::memory_order_relaxed);
 }
 
 void FingerprintTable::resize(Shard& shard, std::size_t buckets) {
@@ -49,8 +58,11 @@ void FingerprintTable::place(Shard& shard, std::uint64_t low, std::uint64_t high
 
 void FingerprintTable::reserve(std::uint64_t entries) {
     const std::uint64_t buckets = entries * 100 / (kReserved * kWays * kShards) + 1;
-    for (Shard& shard : shards_) {
-        if (buckets > shard.buckets.size()) resize(shard, buckets);
+    for (std::size_t s = 0; s < kShards; ++s) {
+        if (buckets > shards_[s].buckets.size()) {
+            resize(shards_[s], buckets);
+            publish(s);
+        }
     }
 }
 
@@ -101,6 +113,7 @@ std::uint32_t FingerprintTable::findOrAdd(const Fingerprint& key, std::uint32_t 
         ++size_;
         if (++shard.entries > shard.limit) {
             resize(shard, count + count / 2);
+            publish(shardOf(key));
             place(shard, key.low, high, value);
             return value;
         }

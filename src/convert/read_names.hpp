@@ -49,6 +49,10 @@ class ReadNames {
     }
     std::uint32_t add(std::string_view name) { return add(name, fingerprintOf(name)); }
     void prefetch(const Fingerprint& name) const { table_.prefetch(name); }
+    // See FingerprintTable::prefetchFromAnotherThread.
+    void prefetchFromAnotherThread(const Fingerprint& name) const {
+        table_.prefetchFromAnotherThread(name);
+    }
     // Makes room for `count` names in all, so that the table need not grow while they come.
     void reserve(std::uint64_t count) { table_.reserve(count); }
     std::uint64_t size() const { return table_.size(); }
