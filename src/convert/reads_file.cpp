@@ -8,6 +8,16 @@ namespace clusterscore {
 
 namespace {
 
+// The name after the marker: up to the first space or tab. A loop, since find_first_of calls
+// memchr once per byte.
+std::string_view nameOf(std::string_view header) {
+    const std::string_view text = header.substr(1);
+    std::size_t end = 0;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t')
+        ++end;
+    return text.substr(0, end);
+}
+
 class Reader {
   public:
     Reader(const ByteReader& read, const std::string& path) : lines_(read), path_(path) {}
@@ -22,7 +32,7 @@ class Reader {
     // Adds the name of the header line just read.
     void addName(ReadNames& names) const {
         const std::string_view text = line().substr(1);
-        const std::string_view name = text.substr(0, text.find_first_of(" \t"));
+        const std::string_view name = nameOf(line());
         if (name.empty()) fail("empty read name");
         if (lines_.cut() && name.size() == text.size()) fail("read name too long");
         if (const auto known = names.find(name)) {
@@ -64,8 +74,7 @@ std::string readReadNames(const ByteReader& read, const std::string& path, ReadN
     while (reader.next() && reader.line().empty()) {
     }
     if (reader.line().empty()) return {};  // no read at all
-    const std::string_view text = reader.line().substr(1);
-    std::string first(text.substr(0, text.find_first_of(" \t")));
+    std::string first(nameOf(reader.line()));
     switch (reader.line()[0]) {
         case '>':
             readFasta(reader, names);
