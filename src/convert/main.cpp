@@ -340,7 +340,9 @@ std::uint64_t estimatedLines(const std::string& path) {
     const auto lines = static_cast<std::uint64_t>(
         std::count(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(got), '\n'));
     if (lines == 0) return 0;
-    return size / (got / lines);
+    // At least 16 bytes a line, so that short first lines cannot make the guess, and the table
+    // sized for it, many times too large.
+    return size / std::max<std::uint64_t>(got / lines, 16);
 }
 
 std::string plural(std::uint64_t count, const std::string& noun) {

@@ -2,11 +2,12 @@
 //
 // `ReadNames` numbers names 0, 1, 2, ... in the order they are added and finds a name's number.
 // It keeps no name: it knows names by their 128-bit fingerprints (util/fingerprint.hpp) in a
-// FingerprintTable, about 28 bytes a name whatever its length, and writes each new name, as
-// it comes, to the read_ids.tsv output when it has one ("IDENTIFIER<TAB>NAME", in number
-// order). Two distinct names would be taken for one only if their fingerprints were equal, a
-// chance of about n^2 / 2^128 among n names (below 2^-64 at 2^32 names), which we accept in
-// exchange for holding no names. Numbers are 32-bit: adding a name past 2^32 throws
+// FingerprintTable, 25 to 36 bytes a name whatever its length (27 when `reserve` sized the
+// table), and writes each new name, as it comes, to the read_ids.tsv output when it has one
+// ("IDENTIFIER<TAB>NAME", in number order). Two distinct names would be taken for one only if
+// their fingerprints were equal in the 127 bits the table compares, a chance of about
+// n^2 / 2^128 among n names (2^-64 at 2^32 names), which we accept in exchange for holding no
+// names: a merge is not detected. Numbers are 32-bit: adding a name past 2^32 throws
 // `std::length_error`, since the identifiers would repeat. `identifierText` writes a number as
 // a cluster file takes it, a signed 32-bit decimal: numbers above 2147483647 come out negative
 // (two's complement), so reads past 2^31 keep distinct identifiers that the scorer reads back to

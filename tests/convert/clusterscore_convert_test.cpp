@@ -428,6 +428,11 @@ TEST_F(ConvertCli, SeparateCallsAgreeThroughReadIds) {
                            "\"read_11\"); lacks 5 of its 10 reads\n");
     EXPECT_EQ(slurp(in("b/later.tsv.clusters")), "9 8\n10\n2 3 4\n");
     EXPECT_EQ(slurp(in("b/read_ids.tsv")), earlier + "10\tread_11\n");
+    // a read_ids.tsv that an editor saved with a byte-order mark numbers the same
+    writeFile(in("bom_ids.tsv"), kByteOrderMark + earlier);
+    ASSERT_EQ(convert({"-o", in("c"), "-i", in("bom_ids.tsv"), "mmseqs:" + in("later.tsv")}).status,
+              0);
+    EXPECT_EQ(slurp(in("c/later.tsv.clusters")), "9 8\n10\n2 3 4\n");
     // best overlaps 2 (taxon_A) + 1 (taxon_B) + 2 (taxon_C) of 6 listed + 5 missing; the run's
     // clusters 2 + 0 + 2 of 6; F = 2(5/11)(2/3)/(5/11 + 2/3)
     EXPECT_EQ(runProgram({kScore, in("a/truth.tsv.clusters"), in("b/later.tsv.clusters")}).out,
