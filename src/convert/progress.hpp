@@ -4,8 +4,9 @@
 // in place: "clusterscore-convert: reading PATH: 412 MB" (with "of 740 MB" when the size of the
 // content is known), once the input has been read for a second, and at most four times a second.
 // `counting` wraps a byte source so that what it reads is counted. `clear` blanks the line, so
-// that the next message starts on a clean line; nothing is shown or cleared when standard
-// error is not a terminal, so logs and tests see only the messages.
+// that the next message starts on a clean line, and so does the destructor, so that an error
+// that ends the run is not printed after a progress line; nothing is shown or cleared when
+// standard error is not a terminal, so logs and tests see only the messages.
 #pragma once
 
 #include <chrono>
@@ -19,6 +20,9 @@ namespace clusterscore {
 class Progress {
   public:
     Progress();
+    ~Progress() { clear(); }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
     // Starts counting the reading of `name`, whose content is `size` bytes when known (else 0).
     void start(std::string what, std::uint64_t size);
     ByteReader counting(ByteReader read);
