@@ -5,6 +5,10 @@
 #include <cstring>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/line_scanner.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
@@ -105,17 +109,33 @@ class Parser {
     template <std::size_t N>
     void fields(std::array<std::string_view, N>& columns) {
         const std::string_view text = line();
-        const char* at = text.data();
-        const char* end = at + text.size();
         std::size_t found = 0;
-        for (;;) {
-            const auto* tab = static_cast<const char*>(std::memchr(at, '\t', end - at));
-            const char* stop = tab ? tab : end;
-            if (found < N) columns[found] = std::string_view(at, stop - at);
+        std::size_t start = 0;  // of the current field
+        const auto tabAt = [&](std::size_t i) {
+            if (found < N) columns[found] = text.substr(start, i - start);
             ++found;
-            if (!tab) break;
-            at = tab + 1;
+            start = i + 1;
+        };
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: a --uc line has nine short fields, and a memchr call for
+        // each costs more than finding all the tabs at once.
+        const __m128i tabs = _mm_set1_epi8('\t');
+        for (; i + 16 <= text.size(); i += 16) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tabs)));
+            while (bits != 0) {
+                tabAt(i + static_cast<std::size_t>(__builtin_ctz(bits)));
+                bits &= bits - 1;
+            }
         }
+#endif
+        for (; i < text.size(); ++i) {
+            if (text[i] == '\t') tabAt(i);
+        }
+        if (found < N) columns[found] = text.substr(start);
+        ++found;
         if (found != N) {
             fail("expected " + std::to_string(N) + " tab-separated columns, found " +
                  std::to_string(found) + " in " + quoteBytes(text));

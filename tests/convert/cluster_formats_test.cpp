@@ -96,6 +96,15 @@ TEST(ConvertFormats, UcRecords) {
         "C\t1\t1\t*\t*\t*\t*\t*\tq4\t*\n";
     EXPECT_EQ(parse(InputFormat::uc, uc),
               (Seen{"0 q1@1", "0 q2@2", "* q3@3", "1 q4@4", "* q5@5", "0 q6@6"}));
+    // columns split the same wherever their tabs fall in the line (16 bytes are looked at
+    // together)
+    for (std::size_t pad = 0; pad < 40; ++pad) {
+        const std::string label = std::string("r").append(pad, 'x');
+        const std::string line = "H\t12\t" + std::string(pad, '9') + "\t*\t*\t*\t*\t*\t" + label +
+                                 " desc\t" + label + "\n";
+        EXPECT_EQ(parse(InputFormat::uc, line), Seen{std::string("12 ").append(label).append("@1")})
+            << pad;
+    }
 }
 
 TEST(ConvertFormats, PairTables) {
@@ -236,6 +245,9 @@ TEST(ConvertFormats, MalformedLinesNameTheLine) {
         {InputFormat::uc, "S\t0\t1\t*\t*\t*\t*\t*\tq1\n",
          "in.txt:1: expected 10 tab-separated columns, found 9 in "
          "\"S\\t0\\t1\\t*\\t*\\t*\\t*\\t*\\tq1\""},
+        {InputFormat::uc, "S\t0\t1\t*\t*\t*\t*\t*\tq1_with_a_long_name\t*\t\n",
+         "in.txt:1: expected 10 tab-separated columns, found 11 in "
+         "\"S\\t0\\t1\\t*\\t*\\t*\\t*\\t*\\tq1_with_a_long_name\\t*\\t\""},
         {InputFormat::uc, "X\t0\t1\t*\t*\t*\t*\t*\tq1\t*\n",
          "in.txt:1: unknown record type \"X\" (expected S, H, C or N)"},
         {InputFormat::uc, "H\t-1\t1\t*\t*\t*\t*\t*\tq1\t*\n",
