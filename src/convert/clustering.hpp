@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "convert/chunked_array.hpp"
@@ -84,6 +85,11 @@ struct NameRules {
 class ClusteringBuilder {
   public:
     ClusteringBuilder(ReadNames& names, NameRules rules, InputFormat format, std::string path);
+    // Without a reference: `namesFixed` as NameRules::fixedNames.
+    ClusteringBuilder(ReadNames& names, bool namesFixed, InputFormat format, std::string path,
+                      std::string readsPath)
+        : ClusteringBuilder(names, NameRules{namesFixed, 0, std::move(readsPath)}, format,
+                            std::move(path)) {}
 
     void add(std::span<const Membership> batch);
     void add(const Membership& membership) { add(std::span<const Membership>(&membership, 1)); }

@@ -11,6 +11,12 @@ void ReadNames::checkRoom(const Fingerprint& key) const {
     }
 }
 
+std::string_view ReadNames::name(std::uint32_t number) const {
+    if (!keep_) throw std::logic_error("ReadNames::name: the names are not kept");
+    const std::uint64_t start = number == 0 ? 0 : keptEnds_.at(number - 1);
+    return std::string_view(kept_).substr(start, keptEnds_.at(number) - start);
+}
+
 std::string identifierText(std::uint32_t number) {
     return std::to_string(static_cast<std::int32_t>(number));
 }

@@ -113,6 +113,8 @@ TEST(ReadNames, ReservedTableKeepsNumbersWhenItGrowsPastTheReserve) {
         ASSERT_EQ(names.add(std::string("n").append(std::to_string(i))), i);
     for (std::uint32_t i = 0; i < 5000; ++i)
         ASSERT_EQ(names.find(std::string("n").append(std::to_string(i))), i);
+    EXPECT_EQ(names.name(0), "n0") << "without an output, the names are kept";
+    EXPECT_EQ(names.name(4999), "n4999");
     names.reserve(100'000);  // growing a table that holds entries keeps them
     for (std::uint32_t i = 0; i < 5000; ++i)
         ASSERT_EQ(names.find(std::string("n").append(std::to_string(i))), i);
