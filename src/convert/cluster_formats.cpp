@@ -1,12 +1,17 @@
 #include "convert/cluster_formats.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <unordered_set>
-#include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "convert/line_scanner.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
-#include "io/line_reader.hpp"
 
 namespace clusterscore {
 
@@ -24,71 +29,134 @@ constexpr Named kFormats[] = {
     {"truth-rev", InputFormat::truthReversed},
 };
 
+// Words that name a column of read names or of cluster labels, as headers write them.
+constexpr std::string_view kColumnWords[] = {
+    "read",   "reads",    "readid",     "readids",      "readname",  "readnames",
+    "name",   "names",    "id",         "ids",          "seqid",     "seqname",
+    "seq",    "sequence", "sequenceid", "sequencename", "query",     "queryid",
+    "qseqid", "target",   "member",     "members",      "memberid",  "representative",
+    "rep",    "repid",    "centroid",   "header",       "accession", "identifier",
+    "label",  "cluster",  "clusterid",  "clustername",  "gene",      "species",
+    "taxon",  "otu",      "sample",
+};
+
 bool allDigits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Up to the first space or tab. A loop: find_first_of calls memchr once per byte.
 std::string_view firstWord(std::string_view text) {
-    return text.substr(0, text.find_first_of(" \t"));
+    std::size_t end = 0;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t')
+        ++end;
+    return text.substr(0, end);
 }
+
+constexpr std::size_t kBatch = 256;
 
 class Parser {
   public:
-    Parser(const ByteReader& read, const std::string& path, const MembershipSink& sink)
-        : lines_(read), path_(path), sink_(sink) {}
+    Parser(const ByteReader& read, const std::string& path, const MembershipBatchSink& sink)
+        : lines_(read), path_(path), sink_(sink) {
+        lines_.beforeRefill([this] { flush(); });
+    }
 
-    bool next() {
+    // Moves to the next line that is not empty (nor a '#' comment, when `comments`).
+    bool next(bool comments) {
         while (lines_.next()) {
             if (lines_.cut()) {
-                fail("line longer than " + std::to_string(LineReader::kDefaultMaxLength) +
+                fail("line longer than " + std::to_string(LineScanner::kDefaultMaxLength) +
                      " bytes");
             }
-            if (!lines_.line().empty()) return true;
+            const std::string_view text = lines_.line();
+            if (text.empty() || (comments && text[0] == '#')) continue;
+            return true;
         }
+        flush();
         return false;
     }
     std::string_view line() const { return lines_.line(); }
+    std::uint64_t number() const { return lines_.number(); }
 
-    [[noreturn]] void fail(const std::string& what) const {
-        throw InputError(path_, lines_.number(), what);
+    // The memberships before this line go to the sink first, so that the first error of the
+    // file is the one reported.
+    [[noreturn]] void fail(const std::string& what) {
+        const std::uint64_t line = lines_.number();
+        flush();
+        throw InputError(path_, line, what);
     }
 
     void emit(std::string_view cluster, std::string_view read) {
         if (read.empty()) fail("empty read name in " + quoteBytes(line()));
-        sink_(Membership{cluster, read, lines_.number(), cluster.empty()});
+        // Field by field: a whole temporary copied in stalls on store forwarding.
+        Membership& membership = batch_[used_++];
+        membership.cluster = cluster;
+        membership.read = read;
+        membership.line = lines_.number();
+        membership.ownCluster = cluster.empty();
+        if (used_ == kBatch) flush();
     }
 
-    // Exactly `count` tab-separated fields.
-    std::vector<std::string_view> fields(std::size_t count) const {
-        std::vector<std::string_view> pieces;
-        std::string_view rest = line();
-        for (;;) {
-            const std::size_t tab = rest.find('\t');
-            pieces.push_back(rest.substr(0, tab));
-            if (tab == std::string_view::npos) break;
-            rest.remove_prefix(tab + 1);
+    void flush() {
+        if (used_ == 0) return;
+        const std::size_t count = used_;
+        used_ = 0;
+        sink_(std::span<const Membership>(batch_.data(), count));
+    }
+
+    // Splits the line at its tabs into exactly `columns.size()` fields.
+    template <std::size_t N>
+    void fields(std::array<std::string_view, N>& columns) {
+        const std::string_view text = line();
+        std::size_t found = 0;
+        std::size_t start = 0;  // of the current field
+        const auto tabAt = [&](std::size_t i) {
+            if (found < N) columns[found] = text.substr(start, i - start);
+            ++found;
+            start = i + 1;
+        };
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: a --uc line has nine short fields, and a memchr call for
+        // each costs more than finding all the tabs at once.
+        const __m128i tabs = _mm_set1_epi8('\t');
+        for (; i + 16 <= text.size(); i += 16) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tabs)));
+            while (bits != 0) {
+                tabAt(i + static_cast<std::size_t>(__builtin_ctz(bits)));
+                bits &= bits - 1;
+            }
         }
-        if (pieces.size() != count) {
-            fail("expected " + std::to_string(count) + " tab-separated columns, found " +
-                 std::to_string(pieces.size()) + " in " + quoteBytes(line()));
+#endif
+        for (; i < text.size(); ++i) {
+            if (text[i] == '\t') tabAt(i);
         }
-        return pieces;
+        if (found < N) columns[found] = text.substr(start);
+        ++found;
+        if (found != N) {
+            fail("expected " + std::to_string(N) + " tab-separated columns, found " +
+                 std::to_string(found) + " in " + quoteBytes(text));
+        }
     }
 
     InputNotes notes;
 
   private:
-    LineReader lines_;
+    LineScanner lines_;
     const std::string& path_;
-    const MembershipSink& sink_;
+    const MembershipBatchSink& sink_;
+    std::array<Membership, kBatch> batch_;
+    std::size_t used_ = 0;
 };
 
 void parseCdhit(Parser& parser) {
     constexpr std::string_view kHeader = ">Cluster ";
     std::string cluster;  // the key of the open cluster; empty before the first header
     std::unordered_set<std::string> seen;
-    while (parser.next()) {
+    while (parser.next(false)) {
         const std::string_view line = parser.line();
         if (line[0] == '>') {
             const std::string_view number =
@@ -96,6 +164,8 @@ void parseCdhit(Parser& parser) {
             if (!allDigits(number)) {
                 parser.fail("expected a \">Cluster NUMBER\" header, found " + quoteBytes(line));
             }
+            // The key is held here, not in the block: memberships keep a view of it.
+            parser.flush();
             cluster = number;
             if (!seen.insert(cluster).second) parser.fail("cluster " + cluster + " listed twice");
             continue;
@@ -136,8 +206,9 @@ void parseCdhit(Parser& parser) {
 }
 
 void parseUc(Parser& parser) {
-    while (parser.next()) {
-        const std::vector<std::string_view> column = parser.fields(10);
+    std::array<std::string_view, 10> column;
+    while (parser.next(true)) {
+        parser.fields(column);
         const std::string_view type = column[0];
         if (type == "C") continue;
         if (type == "N") {
@@ -155,9 +226,28 @@ void parseUc(Parser& parser) {
     }
 }
 
-void parsePairs(Parser& parser, std::size_t clusterColumn, std::size_t readColumn) {
-    while (parser.next()) {
-        const std::vector<std::string_view> column = parser.fields(2);
+void parsePairs(Parser& parser, InputFormat format, HeaderRule header) {
+    const std::size_t clusterColumn = format == InputFormat::truth ? 1 : 0;
+    const std::size_t readColumn = 1 - clusterColumn;
+    std::array<std::string_view, 2> column;
+    bool first = true;
+    while (parser.next(true)) {
+        parser.fields(column);
+        if (first) {
+            first = false;
+            const bool named = isColumnWord(column[readColumn]) ||
+                               (format == InputFormat::mmseqs && isColumnWord(column[0]));
+            // mmseqs writes no header, so only a truth table's first line is skipped blindly
+            const bool skip =
+                format == InputFormat::mmseqs
+                    ? header != HeaderRule::keep && named
+                    : header == HeaderRule::skip || (header == HeaderRule::detect && named);
+            if (skip) {
+                parser.notes.headerLine = parser.number();
+                parser.notes.header = parser.line();
+                continue;
+            }
+        }
         if (column[clusterColumn].empty())
             parser.fail("empty cluster in " + quoteBytes(parser.line()));
         parser.emit(column[clusterColumn], column[readColumn]);
@@ -186,8 +276,19 @@ bool cdhitNamesLookTruncated(const InputNotes& notes) {
     return notes.namesAtCdhitCut > 0 && notes.longestName <= kCdhitNameCut;
 }
 
-InputNotes parseClusterInput(InputFormat format, const ByteReader& read, const std::string& path,
-                             const MembershipSink& sink) {
+bool isColumnWord(std::string_view field) {
+    std::string word;
+    for (const char c : field) {
+        if (c == '_' || c == '-' || c == ' ') continue;
+        word += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (word.size() > 16) return false;
+    }
+    return std::find(std::begin(kColumnWords), std::end(kColumnWords), word) !=
+           std::end(kColumnWords);
+}
+
+InputNotes parseClusterBatches(InputFormat format, const ByteReader& read, const std::string& path,
+                               const MembershipBatchSink& sink, HeaderRule header) {
     Parser parser(read, path, sink);
     switch (format) {
         case InputFormat::cdhit:
@@ -197,16 +298,23 @@ InputNotes parseClusterInput(InputFormat format, const ByteReader& read, const s
             parseUc(parser);
             break;
         case InputFormat::mmseqs:
-            parsePairs(parser, 0, 1);
-            break;
         case InputFormat::truth:
-            parsePairs(parser, 1, 0);
-            break;
         case InputFormat::truthReversed:
-            parsePairs(parser, 0, 1);
+            parsePairs(parser, format, header);
             break;
     }
-    return parser.notes;
+    return std::move(parser.notes);
+}
+
+InputNotes parseClusterInput(InputFormat format, const ByteReader& read, const std::string& path,
+                             const MembershipSink& sink, HeaderRule header) {
+    return parseClusterBatches(
+        format, read, path,
+        [&](std::span<const Membership> batch) {
+            for (const Membership& membership : batch)
+                sink(membership);
+        },
+        header);
 }
 
 }  // namespace clusterscore

@@ -1,8 +1,10 @@
 // The clustering formats clusterscore-convert reads, parsed into memberships.
 //
 // `parseClusterInput` reads one input line by line and reports every (cluster, read) pair it
-// lists to `sink`, in file order. A cluster is named by a key that is unique within the input;
-// `ownCluster` marks a read that forms a cluster of its own and has no key. The formats:
+// lists to `sink`, in file order; `parseClusterBatches` does the same a batch at a time, so that
+// the caller can look up many names at once. A cluster is named by a key that is unique within
+// the input; `ownCluster` marks a read that forms a cluster of its own and has no key. The
+// views in a membership are valid until the sink returns. The formats:
 //   cdhit     CD-HIT .clstr: ">Cluster N" opens cluster N; a member line reads
 //             "I<TAB>LENGTHnt, >NAME... *" (the representative) or "... at +/95.00%" ("aa" for
 //             proteins). NAME is cut at its first space: CD-HIT writes the start of the
@@ -15,14 +17,21 @@
 //             representative's, the member is the read.
 //   truth     "READ<TAB>LABEL": the read belongs to the cluster of that label.
 //   truth-rev "LABEL<TAB>READ", the same reversed.
-// Empty lines are skipped. A line that breaks its format throws
-// `InputError("PATH:LINE: reason")` with the offending text quoted.
+// Empty lines are skipped, and so are lines starting with '#' in the tab-separated formats (uc,
+// mmseqs, truth, truth-rev). The first other line of a table (mmseqs, truth, truth-rev) may be a
+// header naming the columns: `HeaderRule::detect` skips it when a name on it is a column word
+// such as "read", "id", "name" or "member" (`isColumnWord`), `skip` skips a truth table's first
+// line whatever it holds (mmseqs writes no header, so there it detects), `keep` reads it as
+// data; a skipped line is returned in the notes. A UTF-8 byte-order mark at
+// the start is skipped. A line that breaks its format throws `InputError("PATH:LINE: reason")`
+// with the offending text quoted.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,6 +44,8 @@ enum class InputFormat { cdhit, uc, mmseqs, truth, truthReversed };
 std::optional<InputFormat> formatNamed(std::string_view name);
 std::string_view formatName(InputFormat format);
 
+enum class HeaderRule { detect, skip, keep };
+
 struct Membership {
     std::string_view cluster;  // empty when ownCluster
     std::string_view read;
@@ -43,12 +54,15 @@ struct Membership {
 };
 
 using MembershipSink = std::function<void(const Membership&)>;
+using MembershipBatchSink = std::function<void(std::span<const Membership>)>;
 
-// Facts gathered on the way that may call for a warning.
+// Facts gathered on the way that may call for a note or a warning.
 struct InputNotes {
     std::uint64_t names = 0;
     std::uint64_t namesAtCdhitCut = 0;  // CD-HIT names exactly kCdhitNameCut long, no space
     std::size_t longestName = 0;        // as written, before the cut at a space
+    std::uint64_t headerLine = 0;       // the line skipped as a header, 0 for none
+    std::string header;                 // its text
 };
 
 // CD-HIT keeps this many characters of each description unless run with -d 0.
@@ -57,7 +71,14 @@ constexpr std::size_t kCdhitNameCut = 19;
 // Whether the names of a CD-HIT input look cut short by CD-HIT.
 bool cdhitNamesLookTruncated(const InputNotes& notes);
 
+// Whether `field` reads as the name of a column of read names ("read", "Read_ID", "member"...)
+// rather than as a read's name: case, '_', '-' and ' ' aside, one of a list of such words.
+bool isColumnWord(std::string_view field);
+
 InputNotes parseClusterInput(InputFormat format, const ByteReader& read, const std::string& path,
-                             const MembershipSink& sink);
+                             const MembershipSink& sink, HeaderRule header = HeaderRule::detect);
+InputNotes parseClusterBatches(InputFormat format, const ByteReader& read, const std::string& path,
+                               const MembershipBatchSink& sink,
+                               HeaderRule header = HeaderRule::detect);
 
 }  // namespace clusterscore

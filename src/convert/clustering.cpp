@@ -1,5 +1,6 @@
 #include "convert/clustering.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "io/escape.hpp"
@@ -12,77 +13,157 @@ const std::string kCdhitHint = "; CD-HIT cuts names at " + std::to_string(kCdhit
                                " characters unless run with -d 0: rerun it with -d 0";
 }
 
-ClusteringBuilder::ClusteringBuilder(ReadNames& names, bool namesFixed, InputFormat format,
-                                     std::string path, std::string readsPath)
-    : names_(names),
-      namesFixed_(namesFixed),
-      format_(format),
-      path_(std::move(path)),
-      readsPath_(std::move(readsPath)) {}
+ClusteringBuilder::ClusteringBuilder(ReadNames& names, NameRules rules, InputFormat format,
+                                     std::string path)
+    : names_(names), rules_(std::move(rules)), format_(format), path_(std::move(path)) {}
 
-void ClusteringBuilder::fail(const Membership& membership, const std::string& what) const {
-    throw InputError(path_, membership.line, what);
+void ClusteringBuilder::fail(std::uint64_t line, const std::string& what) const {
+    throw InputError(path_, line, what);
 }
 
-void ClusteringBuilder::add(const Membership& membership) {
-    const bool cdhitCut = format_ == InputFormat::cdhit && membership.read.size() == kCdhitNameCut;
-    std::uint32_t read = 0;
-    if (namesFixed_) {
-        const auto known = names_.find(membership.read);
-        if (!known) {
-            fail(membership, "read " + quoteBytes(membership.read) + " is not in the reads file " +
-                                 readsPath_ + (cdhitCut ? kCdhitHint : ""));
-        }
-        read = *known;
-    } else {
-        read = names_.add(membership.read);
+std::uint32_t ClusteringBuilder::numberOf(std::string_view read, std::uint64_t line,
+                                          const Fingerprint& key) {
+    if (!rules_.fixedNames) return names_.add(read, key);
+    const auto known = names_.find(key);
+    if (!known) {
+        const bool cdhitCut = format_ == InputFormat::cdhit && read.size() == kCdhitNameCut;
+        fail(line, "read " + quoteBytes(read) + " is not in the reads file " + rules_.readsPath +
+                       (cdhitCut ? kCdhitHint : ""));
     }
-    if (listedOnLine_.size() <= read) listedOnLine_.resize(names_.size(), 0);
-    if (listedOnLine_[read] != 0) {
-        if (format_ != InputFormat::uc) {
-            fail(membership, "read " + quoteBytes(membership.read) +
-                                 " listed twice (first on line " +
-                                 std::to_string(listedOnLine_[read]) + ")" +
-                                 (format_ == InputFormat::cdhit ? kCdhitHint : ""));
-        }
-        if (repeatedReads_++ == 0) firstRepeated_ = membership.read;
-    } else {
-        listedOnLine_[read] = membership.line;
-    }
+    return *known;
+}
 
-    std::uint32_t cluster = clusterCount_;
+std::uint32_t ClusteringBuilder::clusterOf(const Membership& membership) {
     if (membership.ownCluster) {
-        ++clusterCount_;
-    } else {
-        const std::uint32_t key = clusterKeys_.add(membership.cluster);
-        if (key == keyCluster_.size()) {
-            keyCluster_.push_back(clusterCount_);
-            ++clusterCount_;
-        }
-        cluster = keyCluster_[key];
+        lastKey_.clear();
+        return clusterCount_++;
     }
-    memberCluster_.push_back(cluster);
-    memberRead_.push_back(read);
+    // Most formats list a cluster's members one after another: skip the lookup then.
+    if (clusterCount_ > 0 && !lastKey_.empty() && membership.cluster == lastKey_) {
+        return lastCluster_;
+    }
+    bool added = false;
+    const std::uint32_t cluster =
+        clusterKeys_.findOrAdd(fingerprintOf(membership.cluster), clusterCount_, added);
+    if (added) ++clusterCount_;
+    lastKey_.assign(membership.cluster);
+    lastCluster_ = cluster;
+    return cluster;
+}
+
+std::uint64_t ClusteringBuilder::lineOfMembership(std::uint64_t index) const {
+    const auto after =
+        std::upper_bound(lineJumps_.begin(), lineJumps_.end(), index,
+                         [](std::uint64_t i, const std::pair<std::uint64_t, std::uint64_t>& jump) {
+                             return i < jump.first;
+                         });
+    const auto& jump = *(after - 1);  // the first membership always starts a jump
+    return jump.second + (index - jump.first);
+}
+
+void ClusteringBuilder::noteListed(std::string_view name, std::uint64_t line, std::uint32_t read) {
+    const std::size_t word = read >> 6;
+    if (word >= listed_.size()) listed_.resize(std::max(word + 1, 2 * listed_.size()), 0);
+    const std::uint64_t bit = std::uint64_t{1} << (read & 63);
+    if ((listed_[word] & bit) == 0) {
+        listed_[word] |= bit;
+        ++counts_.reads;
+        if (read < rules_.referenceReads) {
+            ++counts_.referenceReadsSeen;
+        } else if (counts_.outsideReference++ == 0) {
+            counts_.firstOutside = name;
+        }
+        return;
+    }
+    if (format_ != InputFormat::uc) {
+        std::uint64_t first = 0;
+        while (memberRead_[first] != read)
+            ++first;
+        fail(line, "read " + quoteBytes(name) + " listed twice (first on line " +
+                       std::to_string(lineOfMembership(first)) + ")" +
+                       (format_ == InputFormat::cdhit ? kCdhitHint : ""));
+    }
+    if (repeatedReads_++ == 0) firstRepeated_ = name;
+}
+
+void ClusteringBuilder::resolve(std::span<const Membership> batch, ResolvedBatch& into) {
+    for (const Membership& membership : batch) {
+        into.items.push_back(ResolvedBatch::Item{
+            fingerprintOf(membership.read), membership.line, clusterOf(membership), 0,
+            static_cast<std::uint32_t>(into.names.size()),
+            static_cast<std::uint32_t>(membership.read.size())});
+        into.names.append(membership.read);
+    }
+}
+
+void ClusteringBuilder::add(std::span<const Membership> batch) {
+    resolved_.clear();
+    resolve(batch, resolved_);
+    number(resolved_);
+}
+
+void ClusteringBuilder::numberReads(ResolvedBatch& batch) {
+    // Each lookup prefetches the one kAhead places on, so that the table's cache misses
+    // overlap.
+    constexpr std::size_t kAhead = 32;
+    const std::size_t count = batch.items.size();
+    for (std::size_t i = 0; i < std::min(count, kAhead); ++i)
+        names_.prefetch(batch.items[i].key);
+    try {
+        for (; batch.numbered < count; ++batch.numbered) {
+            const std::size_t i = batch.numbered;
+            if (i + kAhead < count) names_.prefetch(batch.items[i + kAhead].key);
+            ResolvedBatch::Item& item = batch.items[i];
+            item.read = numberOf(batch.name(item), item.line, item.key);
+        }
+    } catch (...) {
+        batch.error = std::current_exception();
+    }
+}
+
+void ClusteringBuilder::record(const ResolvedBatch& batch) {
+    for (std::size_t i = 0; i < batch.numbered; ++i) {
+        const ResolvedBatch::Item& item = batch.items[i];
+        const std::string_view name = batch.name(item);
+        if (memberRead_.size() == 0) counts_.firstRead = name;
+        if (item.line != lastLine_ + 1 || lineJumps_.empty()) {
+            lineJumps_.emplace_back(memberRead_.size(), item.line);
+        }
+        lastLine_ = item.line;
+        noteListed(name, item.line, item.read);
+        memberCluster_.push_back(item.cluster);
+        memberRead_.push_back(item.read);
+    }
+    if (batch.error) std::rethrow_exception(batch.error);
 }
 
 Clustering ClusteringBuilder::finish() {
     Clustering result;
+    const std::uint64_t total = memberRead_.size();
     result.clusterEnd.assign(clusterCount_, 0);
-    for (const std::uint32_t cluster : memberCluster_)
-        ++result.clusterEnd[cluster];
-    std::uint64_t total = 0;
+    for (std::uint64_t i = 0; i < total; ++i)
+        ++result.clusterEnd[memberCluster_[i]];
     std::vector<std::uint64_t> next(clusterCount_);
+    std::uint64_t sum = 0;
     for (std::uint32_t c = 0; c < clusterCount_; ++c) {
-        next[c] = total;
-        total += result.clusterEnd[c];
-        result.clusterEnd[c] = total;
+        next[c] = sum;
+        sum += result.clusterEnd[c];
+        result.clusterEnd[c] = sum;
     }
     result.reads.resize(total);
-    for (std::size_t i = 0; i < memberCluster_.size(); ++i) {
+    constexpr std::uint64_t kBlock = ChunkedArray<std::uint32_t>::kBlock;
+    for (std::uint64_t i = 0; i < total; ++i) {
         result.reads[next[memberCluster_[i]]++] = memberRead_[i];
+        if ((i + 1) % kBlock == 0) {
+            memberCluster_.release(i + 1);
+            memberRead_.release(i + 1);
+        }
     }
+    memberCluster_ = {};
+    memberRead_ = {};
     result.repeatedReads = repeatedReads_;
     result.firstRepeated = std::move(firstRepeated_);
+    counts_.clusters = clusterCount_;
     return result;
 }
 

@@ -1,11 +1,15 @@
 // clusterscore-convert: turns the outputs of clustering tools, and truth tables, into cluster
 // files whose read identifiers agree across every file of one call.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -13,7 +17,12 @@
 
 #include "convert/cluster_formats.hpp"
 #include "convert/clustering.hpp"
+#include "convert/input_pipeline.hpp"
+#include "convert/output_file.hpp"
 #include "convert/output_files.hpp"
+#include "convert/progress.hpp"
+#include "convert/read_ahead.hpp"
+#include "convert/read_ids_file.hpp"
 #include "convert/read_names.hpp"
 #include "convert/reads_file.hpp"
 #include "io/diagnostics.hpp"
@@ -32,11 +41,11 @@ using namespace clusterscore;
 
 constexpr std::string_view kProgram = "clusterscore-convert";
 
-constexpr std::string_view kUsage = R"(Usage: clusterscore-convert [OPTIONS] FORMAT:FILE...
+constexpr std::string_view kUsage = R"(Usage: clusterscore-convert [OPTIONS] [NAME=]FORMAT:FILE...
 
 Writes one cluster file per input clustering, for clusterscore to score, numbering the reads
 so that their identifiers agree across all the files written by one call. Each FILE may be
-gzip-compressed.
+gzip-compressed; "-" reads standard input (one input at most).
 
 Formats:
   cdhit:FILE      CD-HIT .clstr (run CD-HIT with -d 0 so that it keeps whole read names)
@@ -44,19 +53,32 @@ Formats:
   mmseqs:FILE     MMseqs2 cluster TSV: REPRESENTATIVE<TAB>MEMBER
   truth:FILE      a truth table: READ<TAB>CLUSTER_LABEL
   truth-rev:FILE  the same with the columns swapped: CLUSTER_LABEL<TAB>READ
+NAME=FORMAT:FILE names the output NAME.clusters (needed for a pipe such as <(zcat run.gz)).
 
 Options:
-  -o, --out-dir DIR  write the outputs into DIR, created if missing (default: .)
-  -r, --reads FILE   number each read by its 0-based position in this FASTA or FASTQ file
-                     (read name = first word of its header), so that separate calls agree;
-                     without it, reads are numbered from 0 in order of first appearance
-                     across the inputs, in the order given
-  -h, --help         show this help and exit
-      --version      show the version and exit
+  -o, --out-dir DIR    write the outputs into DIR, created if missing (default: .)
+  -r, --reads FILE     number each read by its 0-based position in this FASTA or FASTQ file
+                       (read name = first word of its header), so that separate calls agree
+  -i, --read-ids FILE  number reads as the earlier call that wrote this read_ids.tsv did, new
+                       reads after its last; used by default when DIR/read_ids.tsv exists
+      --header         skip the first line of every truth table (truth, truth-rev)
+      --no-header      read the first line of a table as data, even if it looks like a header
+  -h, --help           show this help and exit
+      --version        show the version and exit
+Without --reads or --read-ids, reads are numbered from 0 in order of first appearance across
+the inputs, in the order given.
 
-Outputs, in DIR: for each input, its base name (less a .gz suffix) followed by .clusters, and
-read_ids.tsv with one IDENTIFIER<TAB>NAME line per read. Identifiers past 2147483647 are
-written as negative numbers (signed 32-bit two's complement), as cluster files take them.
+Outputs, in DIR: for each input, NAME.clusters, or its base name (less a .gz suffix) followed
+by .clusters, and read_ids.tsv with one IDENTIFIER<TAB>NAME line per read. Identifiers past
+2147483647 are written as negative numbers (signed 32-bit two's complement), as cluster
+files take them.
+
+Standard error gets one line per input: its reads and clusters, and how many of its reads the
+reference (the reads file, the earlier read_ids.tsv, or else the first input) lacks, and how
+many of the reference's reads it lacks. An input that shares no read with the reference is an
+error. Empty lines and, in tables and --uc, lines starting with '#' are skipped; a first line
+of a table whose read column holds a column name ("read", "id", "name", "member"...) is
+skipped as a header, with a note.
 
 A read listed twice in one input is an error, except in --uc input, where it is kept (with
 a warning) since VSEARCH's search modes can place one query in several clusters.
@@ -75,12 +97,15 @@ struct UsageError {
 struct Input {
     InputFormat format;
     std::string path;
+    std::string name;  // the output's name less ".clusters", when the user gave one
     std::string output;
 };
 
 struct Options {
     std::string outDir = ".";
     std::optional<std::string> reads;
+    std::optional<std::string> readIds;  // an earlier call's read_ids.tsv
+    HeaderRule header = HeaderRule::detect;
     std::vector<Input> inputs;
 };
 
@@ -99,13 +124,24 @@ Input parseInput(std::string_view argument) {
         throw UsageError{"input " + quoteBytes(argument) +
                          " has no format: write FORMAT:FILE, e.g. cdhit:run.clstr"};
     }
-    const auto format = formatNamed(argument.substr(0, colon));
+    std::string_view prefix = argument.substr(0, colon);
+    std::string name;
+    if (const std::size_t equals = prefix.find('='); equals != std::string_view::npos) {
+        name = prefix.substr(0, equals);
+        prefix.remove_prefix(equals + 1);
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+            throw UsageError{"output name " + quoteBytes(name) + " in " + quoteBytes(argument) +
+                             " is not a file name: write NAME=FORMAT:FILE, e.g. "
+                             "run1=mmseqs:clu.tsv"};
+        }
+    }
+    const auto format = formatNamed(prefix);
     if (!format) {
-        throw UsageError{"unknown format " + quoteBytes(argument.substr(0, colon)) +
+        throw UsageError{"unknown format " + quoteBytes(prefix) +
                          " (expected cdhit, uc, mmseqs, truth or truth-rev)"};
     }
     if (colon + 1 == argument.size()) throw UsageError{"no file after " + quoteBytes(argument)};
-    return Input{*format, std::string(argument.substr(colon + 1)), {}};
+    return Input{*format, std::string(argument.substr(colon + 1)), name, {}};
 }
 
 // Returns nullopt when the program has already done all it should (help, version).
@@ -143,16 +179,49 @@ std::optional<Options> parseArguments(int argc, char** argv) {
         } else if (is("-r", "--reads")) {
             options.reads = value("--reads");
             if (options.reads->empty()) throw UsageError{"--reads needs a file"};
+        } else if (is("-i", "--read-ids")) {
+            options.readIds = value("--read-ids");
+            if (options.readIds->empty()) throw UsageError{"--read-ids needs a file"};
+        } else if (argument == "--header") {
+            options.header = HeaderRule::skip;
+        } else if (argument == "--no-header") {
+            options.header = HeaderRule::keep;
         } else {
             throw UsageError{"unknown option " + quoteBytes(argument)};
         }
     }
     if (options.inputs.empty()) throw UsageError{"no input given"};
+    if (options.reads && options.readIds) {
+        throw UsageError{"--reads and --read-ids both fix the numbering: give one of them"};
+    }
+    int standardInputs =
+        (options.reads == kStandardInputPath) + (options.readIds == kStandardInputPath);
+    for (const Input& input : options.inputs)
+        standardInputs += input.path == kStandardInputPath;
+    if (standardInputs > 1) {
+        throw UsageError{
+            "standard input (\"-\") can be read only once: give \"-\" for one "
+            "input at most"};
+    }
     return options;
 }
 
-std::string outputName(const std::string& inputPath) {
-    std::string base = fs::path(inputPath).filename().string();
+// /dev/fd/N and /proc/.../fd/N: a pipe or a process substitution such as <(zcat run.gz).
+bool isDescriptorPath(const std::string& path) {
+    const fs::path parent = fs::path(path).parent_path();
+    return parent == "/dev/fd" || (path.starts_with("/proc/") && parent.filename() == "fd");
+}
+
+std::string outputName(const Input& input) {
+    if (!input.name.empty()) return input.name + ".clusters";
+    if (input.path == kStandardInputPath) return "stdin.clusters";
+    if (isDescriptorPath(input.path)) {
+        const std::string format(formatName(input.format));
+        throw UsageError{"input " + quoteBytes(input.path) +
+                         " is a pipe: name its output, e.g. run1=" + format + ":" + input.path +
+                         " writes run1.clusters"};
+    }
+    std::string base = fs::path(input.path).filename().string();
     if (base.size() > 3 && base.ends_with(".gz")) base.resize(base.size() - 3);
     if (base.empty() || base == "." || base == "..") base = "input";
     return base + ".clusters";
@@ -164,8 +233,15 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 // Names every output and refuses those that would clash with each other or replace an input.
+// An earlier call's read_ids.tsv is read before the new one replaces it, so it may be the same.
 std::string planOutputs(Options& options) {
     const std::string readIds = (fs::path(options.outDir) / "read_ids.tsv").string();
+    if (!options.reads && !options.readIds) {
+        std::error_code error;
+        if (fs::is_regular_file(readIds, error)) {
+            options.readIds = readIds;
+        }
+    }
     std::vector<std::string> sources;
     for (const Input& input : options.inputs)
         sources.push_back(input.path);
@@ -173,14 +249,24 @@ std::string planOutputs(Options& options) {
 
     std::vector<std::string> outputs{readIds};
     for (Input& input : options.inputs) {
-        input.output = (fs::path(options.outDir) / outputName(input.path)).string();
+        input.output = (fs::path(options.outDir) / outputName(input)).string();
         for (const std::string& taken : outputs) {
             if (taken == input.output) {
                 throw UsageError{"two outputs would be named " + quoteBytes(input.output) +
-                                 ": give inputs with different base names"};
+                                 ": give inputs with different base names, or name them "
+                                 "(NAME=FORMAT:FILE)"};
             }
         }
         outputs.push_back(input.output);
+    }
+    if (options.readIds) {
+        for (std::size_t i = 1; i < outputs.size(); ++i) {
+            if (outputs[i] == *options.readIds || sameFile(outputs[i], *options.readIds)) {
+                throw UsageError{"output " + quoteBytes(outputs[i]) +
+                                 " would overwrite the input " + quoteBytes(*options.readIds) +
+                                 ": choose another --out-dir"};
+            }
+        }
     }
     for (const std::string& output : outputs) {
         for (const std::string& source : sources) {
@@ -193,43 +279,177 @@ std::string planOutputs(Options& options) {
     return readIds;
 }
 
-void warnAbout(const Input& input, const InputNotes& notes, const Clustering& clustering) {
+void warnAbout(const std::string& path, const Input& input, const InputNotes& notes,
+               const Clustering& clustering) {
     if (input.format == InputFormat::cdhit && cdhitNamesLookTruncated(notes)) {
-        warn(input.path + ": " + std::to_string(notes.namesAtCdhitCut) + " of " +
+        warn(path + ": " + std::to_string(notes.namesAtCdhitCut) + " of " +
              std::to_string(notes.names) + " read names are exactly " +
              std::to_string(kCdhitNameCut) +
              " characters long and none is longer: CD-HIT may have cut them short; rerun "
              "CD-HIT with -d 0 to keep whole names, or check them against read_ids.tsv");
     }
     if (clustering.repeatedReads > 0) {
-        warn(input.path + ": " + std::to_string(clustering.repeatedReads) +
+        warn(path + ": " + std::to_string(clustering.repeatedReads) +
              " memberships repeat a read already listed (first: " +
              quoteBytes(clustering.firstRepeated) + "); kept, the scorer counts each of them");
     }
 }
 
-int run(const Options& options, const std::string& readIdsPath) {
-    ReadNames names;
-    if (options.reads) readReadNames(openInput(*options.reads).read, *options.reads, names);
-
-    std::vector<Clustering> clusterings;
-    for (const Input& input : options.inputs) {
-        ClusteringBuilder builder(names, options.reads.has_value(), input.format, input.path,
-                                  options.reads.value_or(""));
-        const InputNotes notes =
-            parseClusterInput(input.format, openInput(input.path).read, input.path,
-                              [&](const Membership& membership) { builder.add(membership); });
-        clusterings.push_back(builder.finish());
-        warnAbout(input, notes, clusterings.back());
-    }
-
+// The size of a plain file's content, for showing progress; 0 when unknown (a pipe, gzip).
+std::uint64_t contentSize(const std::string& path) {
     std::error_code error;
-    fs::create_directories(options.outDir, error);
-    if (error) throw OutputError(options.outDir, error.message());
-    for (std::size_t i = 0; i < options.inputs.size(); ++i) {
-        writeClusterFile(options.inputs[i].output, clusterings[i]);
+    if (path == kStandardInputPath || !fs::is_regular_file(path, error)) return 0;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error) return 0;
+    std::ifstream file(path, std::ios::binary);
+    char magic[2] = {};
+    file.read(magic, 2);
+    if (file && magic[0] == '\x1f' && magic[1] == '\x8b') return 0;
+    return size;
+}
+
+// How many lines the first input holds, guessed from its size (a gzip file's trailer gives the
+// size of its content) and the mean length of its first lines; 0 when unknown (a pipe). The
+// first input's reads are most of the names a call numbers, so the table of names is sized for
+// them once instead of growing.
+std::uint64_t estimatedLines(const std::string& path) {
+    std::error_code error;
+    if (path == kStandardInputPath || !fs::is_regular_file(path, error)) return 0;
+    std::uint64_t size = fs::file_size(path, error);
+    if (error || size == 0) return 0;
+    std::ifstream file(path, std::ios::binary);
+    char magic[2] = {};
+    if (!file.read(magic, 2)) return 0;
+    if (magic[0] == '\x1f' && magic[1] == '\x8b') {
+        unsigned char trailer[4] = {};
+        file.seekg(-4, std::ios::end);
+        if (!file.read(reinterpret_cast<char*>(trailer), 4)) return 0;
+        // The size modulo 2^32: content above 4 GiB is not guessed.
+        size = trailer[0] | trailer[1] << 8 | trailer[2] << 16 | std::uint64_t{trailer[3]} << 24;
+        if (size < fs::file_size(path, error)) return 0;
     }
-    writeReadIds(readIdsPath, names);
+    constexpr std::size_t kSample = std::size_t{1} << 16;
+    std::string sample(kSample, '\0');
+    ByteReader read = openInput(path).read;
+    std::size_t got = 0;
+    while (got < kSample) {
+        const std::size_t more = read(sample.data() + got, kSample - got);
+        if (more == 0) break;
+        got += more;
+    }
+    const auto lines = static_cast<std::uint64_t>(
+        std::count(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(got), '\n'));
+    if (lines == 0) return 0;
+    // At least 16 bytes a line, so that short first lines cannot make the guess, and the table
+    // sized for it, many times too large.
+    return size / std::max<std::uint64_t>(got / lines, 16);
+}
+
+std::string plural(std::uint64_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// What the numbering is checked against: the reads file, an earlier call's read_ids.tsv, or
+// the first input.
+struct Reference {
+    std::string name;   // as messages show it; empty until known
+    std::string first;  // its first read's name
+    std::uint64_t reads = 0;
+};
+
+// "clu.tsv: 9 reads in 3 clusters; 1 not in the reference (first: "x"); lacks 2 of its 10
+// reads", or an error when the input shares no read with the reference.
+std::string summaryOf(const std::string& path, const InputCounts& counts,
+                      const Reference& reference) {
+    std::string line =
+        path + ": " + plural(counts.reads, "read") + " in " + plural(counts.clusters, "cluster");
+    if (reference.name.empty()) return line + " (the reference)";
+    if (counts.reads > 0 && reference.reads > 0 && counts.referenceReadsSeen == 0) {
+        throw InputError(path, "no read in common with the reference, " + reference.name +
+                                   ": here " + quoteBytes(counts.firstRead) + ", there " +
+                                   quoteBytes(reference.first) +
+                                   "; do both name reads the same way?");
+    }
+    line += "; " + std::to_string(counts.outsideReference) + " not in the reference";
+    if (counts.outsideReference > 0) line += " (first: " + quoteBytes(counts.firstOutside) + ")";
+    line += "; lacks " + std::to_string(reference.reads - counts.referenceReadsSeen) + " of its " +
+            plural(reference.reads, "read");
+    return line;
+}
+
+// Removes the output folder on failure when this run created it and left it empty.
+struct CreatedFolder {
+    std::string path;
+    bool created = false;
+    bool keep = false;
+    ~CreatedFolder() {
+        std::error_code error;
+        if (created && !keep) fs::remove(path, error);  // only removes an empty folder
+    }
+};
+
+int run(const Options& options, const std::string& readIdsPath) {
+    CreatedFolder folder{options.outDir};
+    std::error_code error;
+    folder.created = fs::create_directories(options.outDir, error);
+    if (error) throw OutputError(options.outDir, error.message());
+
+    Progress progress;
+    OutputFile readIds(readIdsPath);
+    ReadNames names(&readIds);
+    Reference reference;
+    if (options.reads || options.readIds) {
+        const std::string& path = options.reads ? *options.reads : *options.readIds;
+        const ByteSource source = openInput(path);
+        progress.start("reading " + source.name, contentSize(path));
+        const ByteReader read = progress.counting(readAhead(source.read));
+        reference.first = options.reads ? readReadNames(read, source.name, names)
+                                        : readEarlierReadIds(read, source.name, names);
+        progress.clear();
+        reference.name = source.name;
+        reference.reads = names.size();
+        printError(source.name + ": " + plural(reference.reads, "read") +
+                   (options.reads ? " (the reference)"
+                                  : " numbered by an earlier call (the reference); new reads are "
+                                    "numbered after them"));
+    }
+
+    if (!options.reads && !options.readIds) names.reserve(estimatedLines(options.inputs[0].path));
+
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    for (const Input& input : options.inputs) {
+        const ByteSource source = openInput(input.path);
+        ClusteringBuilder builder(
+            names,
+            NameRules{options.reads.has_value(), reference.reads, options.reads.value_or("")},
+            input.format, source.name);
+        progress.start("reading " + source.name, contentSize(input.path));
+        const InputNotes notes =
+            parseAndNumber(input.format, progress.counting(readAhead(source.read)), source.name,
+                           options.header, builder);
+        progress.clear();
+        const Clustering clustering = builder.finish();
+        if (notes.headerLine > 0) {
+            printError(source.name + ":" + std::to_string(notes.headerLine) +
+                       ": skipped as a header: " + quoteBytes(notes.header) +
+                       " (--no-header reads it as data)");
+        }
+        warnAbout(source.name, input, notes, clustering);
+        printError(summaryOf(source.name, builder.counts(), reference));
+        if (reference.name.empty()) {
+            reference.name = source.name;
+            reference.first = builder.counts().firstRead;
+            reference.reads = names.size();
+        }
+        outputs.push_back(std::make_unique<OutputFile>(input.output));
+        writeClusters(*outputs.back(), clustering);
+        outputs.back()->finish();
+    }
+    readIds.finish();
+    for (const auto& output : outputs)
+        output->commit();
+    readIds.commit();
+    folder.keep = true;
     return 0;
 }
 

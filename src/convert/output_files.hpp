@@ -1,21 +1,15 @@
-// Writing clusterscore-convert's output files.
+// Writing a clustering as a cluster file.
 //
-// `writeClusterFile` writes one cluster per line, its read identifiers (`identifierText`)
-// separated by single spaces; `writeReadIds` writes "IDENTIFIER<TAB>NAME" for every name, in
-// number order. Each file is written beside its final path under a temporary name and renamed
-// into place once complete, so a failed run never leaves a half-written file under the final
-// name. Failures throw `OutputError("PATH: reason")`.
+// `writeClusters` appends one cluster per line to `out`, its read identifiers (as
+// `identifierText` writes them) separated by single spaces. The file's temporary name, its
+// renaming and its errors are `OutputFile`'s (convert/output_file.hpp).
 #pragma once
 
-#include <string>
-
 #include "convert/clustering.hpp"
-#include "convert/read_names.hpp"
-#include "io/file_error.hpp"
+#include "convert/output_file.hpp"
 
 namespace clusterscore {
 
-void writeClusterFile(const std::string& path, const Clustering& clustering);
-void writeReadIds(const std::string& path, const ReadNames& names);
+void writeClusters(OutputFile& out, const Clustering& clustering);
 
 }  // namespace clusterscore

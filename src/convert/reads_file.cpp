@@ -1,12 +1,22 @@
 #include "convert/reads_file.hpp"
 
+#include "convert/line_scanner.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
-#include "io/line_reader.hpp"
 
 namespace clusterscore {
 
 namespace {
+
+// The name after the marker: up to the first space or tab. A loop, since find_first_of calls
+// memchr once per byte.
+std::string_view nameOf(std::string_view header) {
+    const std::string_view text = header.substr(1);
+    std::size_t end = 0;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t')
+        ++end;
+    return text.substr(0, end);
+}
 
 class Reader {
   public:
@@ -22,7 +32,7 @@ class Reader {
     // Adds the name of the header line just read.
     void addName(ReadNames& names) const {
         const std::string_view text = line().substr(1);
-        const std::string_view name = text.substr(0, text.find_first_of(" \t"));
+        const std::string_view name = nameOf(line());
         if (name.empty()) fail("empty read name");
         if (lines_.cut() && name.size() == text.size()) fail("read name too long");
         if (const auto known = names.find(name)) {
@@ -33,7 +43,7 @@ class Reader {
     }
 
   private:
-    LineReader lines_;
+    LineScanner lines_;
     const std::string& path_;
 };
 
@@ -59,11 +69,12 @@ void readFastq(Reader& reader, ReadNames& names) {
 
 }  // namespace
 
-void readReadNames(const ByteReader& read, const std::string& path, ReadNames& names) {
+std::string readReadNames(const ByteReader& read, const std::string& path, ReadNames& names) {
     Reader reader(read, path);
     while (reader.next() && reader.line().empty()) {
     }
-    if (reader.line().empty()) return;  // no read at all
+    if (reader.line().empty()) return {};  // no read at all
+    std::string first(nameOf(reader.line()));
     switch (reader.line()[0]) {
         case '>':
             readFasta(reader, names);
@@ -74,6 +85,7 @@ void readReadNames(const ByteReader& read, const std::string& path, ReadNames& n
         default:
             reader.fail("not a FASTA or FASTQ file: expected '>' or '@' at the start");
     }
+    return first;
 }
 
 }  // namespace clusterscore

@@ -4,8 +4,9 @@
 // or a FASTQ file (four-line records: `@name description`, sequence, `+`, qualities) to `names`
 // in file order, so the first read gets number 0. Which of the two it is, the first non-empty
 // line tells. A read's name is the first word after the marker (up to a space or a tab). The
-// file may be gzip-compressed. A name listed twice, an empty name or a malformed record throws
-// `InputError("PATH:LINE: reason")`.
+// file may be gzip-compressed; a UTF-8 byte-order mark at its start is skipped. It returns the
+// first read's name (empty when there is none). A name listed twice, an empty name or a malformed
+// record throws `InputError("PATH:LINE: reason")`.
 #pragma once
 
 #include <string>
@@ -15,6 +16,6 @@
 
 namespace clusterscore {
 
-void readReadNames(const ByteReader& read, const std::string& path, ReadNames& names);
+std::string readReadNames(const ByteReader& read, const std::string& path, ReadNames& names);
 
 }  // namespace clusterscore

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,17 @@ namespace {
 
 // One membership as text: "CLUSTER READ@LINE", or "* READ@LINE" for a cluster of its own.
 std::vector<std::string> parse(InputFormat format, const std::string& text,
-                               InputNotes* notes = nullptr) {
+                               InputNotes* notes = nullptr,
+                               HeaderRule header = HeaderRule::detect) {
     std::vector<std::string> seen;
     const InputNotes found = parseClusterInput(
-        format, test_support::textReader(text, 5), "in.txt", [&](const Membership& m) {
+        format, test_support::textReader(text, 5), "in.txt",
+        [&](const Membership& m) {
             EXPECT_EQ(m.ownCluster, m.cluster.empty());
             seen.push_back((m.ownCluster ? std::string("*") : std::string(m.cluster)) + " " +
                            std::string(m.read) + "@" + std::to_string(m.line));
-        });
+        },
+        header);
     if (notes) *notes = found;
     return seen;
 }
@@ -92,6 +96,15 @@ TEST(ConvertFormats, UcRecords) {
         "C\t1\t1\t*\t*\t*\t*\t*\tq4\t*\n";
     EXPECT_EQ(parse(InputFormat::uc, uc),
               (Seen{"0 q1@1", "0 q2@2", "* q3@3", "1 q4@4", "* q5@5", "0 q6@6"}));
+    // columns split the same wherever their tabs fall in the line (16 bytes are looked at
+    // together)
+    for (std::size_t pad = 0; pad < 40; ++pad) {
+        const std::string label = std::string("r").append(pad, 'x');
+        const std::string line = "H\t12\t" + std::string(pad, '9') + "\t*\t*\t*\t*\t*\t" + label +
+                                 " desc\t" + label + "\n";
+        EXPECT_EQ(parse(InputFormat::uc, line), Seen{std::string("12 ").append(label).append("@1")})
+            << pad;
+    }
 }
 
 TEST(ConvertFormats, PairTables) {
@@ -103,6 +116,107 @@ TEST(ConvertFormats, PairTables) {
     EXPECT_EQ(parse(InputFormat::truth, "r1\tsp. 1\nr2\tsp. 2"),
               (Seen{"sp. 1 r1@1", "sp. 2 r2@2"}));
     EXPECT_EQ(parse(InputFormat::truth, ""), Seen{});
+}
+
+// A header line, comments and a byte-order mark never become reads.
+TEST(ConvertFormats, HeadersCommentsAndByteOrderMarks) {
+    const std::string bom = "\xef\xbb\xbf";
+    struct Case {
+        InputFormat format;
+        std::string input;
+        HeaderRule header;
+        Seen memberships;
+        std::uint64_t headerLine;
+    };
+    const Case cases[] = {
+        {InputFormat::truth, "read\tgene\nr1\tA\n", HeaderRule::detect, {"A r1@2"}, 1},
+        {InputFormat::truth, "Read_ID\tspecies\nr1\tA\n", HeaderRule::detect, {"A r1@2"}, 1},
+        {InputFormat::truth, bom + "read\tgene\r\nr1\tA\r\n", HeaderRule::detect, {"A r1@2"}, 1},
+        {InputFormat::truth,
+         "# from the sample sheet\nread\tgene\nr1\tA\n",
+         HeaderRule::detect,
+         {"A r1@3"},
+         2},
+        {InputFormat::truthReversed, "label\tread\nA\tr1\n", HeaderRule::detect, {"A r1@2"}, 1},
+        {InputFormat::mmseqs,
+         "representative\tmember\nr1\tr2\n",
+         HeaderRule::detect,
+         {"r1 r2@2"},
+         1},
+        // a first line of names is data; only a name that is a column word makes a header
+        {InputFormat::truth, "r1\tgene\nr2\tA\n", HeaderRule::detect, {"gene r1@1", "A r2@2"}, 0},
+        {InputFormat::truth, "read\tgene\nr1\tA\n", HeaderRule::keep, {"gene read@1", "A r1@2"}, 0},
+        {InputFormat::truth, "READ\tA\nr1\tA\n", HeaderRule::keep, {"A READ@1", "A r1@2"}, 0},
+        {InputFormat::truth, "sample_7\tA\nr1\tA\n", HeaderRule::skip, {"A r1@2"}, 1},
+        {InputFormat::truthReversed, "A\tsample_7\nA\tr1\n", HeaderRule::skip, {"A r1@2"}, 1},
+        {InputFormat::mmseqs, "r1\tr1\nr1\tr2\n", HeaderRule::skip, {"r1 r1@1", "r1 r2@2"}, 0},
+        {InputFormat::mmseqs, "rep\tmember\nr1\tr2\n", HeaderRule::skip, {"r1 r2@2"}, 1},
+        {InputFormat::mmseqs, "rep\tmember\n", HeaderRule::keep, {"rep member@1"}, 0},
+        {InputFormat::truth,
+         "r1\tA\nread\tgene\n",
+         HeaderRule::detect,
+         {"A r1@1", "gene read@2"},
+         0},
+        // a byte-order mark goes in every format, and only at the start
+        {InputFormat::truth,
+         bom + "r1\tA\n" + bom + "r2\tA\n",
+         HeaderRule::detect,
+         {"A r1@1", "A " + bom + "r2@2"},
+         0},
+        {InputFormat::mmseqs, bom + "r1\tr1\n", HeaderRule::detect, {"r1 r1@1"}, 0},
+        {InputFormat::cdhit,
+         bom + ">Cluster 0\n0\t5nt, >r1... *\n",
+         HeaderRule::detect,
+         {"0 r1@2"},
+         0},
+        {InputFormat::uc,
+         bom + "# vsearch\nS\t0\t5\t*\t*\t*\t*\t*\tr1\t*\n",
+         HeaderRule::detect,
+         {"0 r1@2"},
+         0},
+        {InputFormat::truth, bom, HeaderRule::detect, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        InputNotes notes;
+        EXPECT_EQ(parse(c.format, c.input, &notes, c.header), c.memberships);
+        EXPECT_EQ(notes.headerLine, c.headerLine);
+    }
+    InputNotes notes;
+    parse(InputFormat::truth, "read\tgene\nr1\tA\n", &notes);
+    EXPECT_EQ(notes.header, "read\tgene");
+}
+
+TEST(ConvertFormats, ColumnWords) {
+    for (const char* word : {"read", "Read", "READ_ID", "read-name", "seq id", "qseqid", "member"})
+        EXPECT_TRUE(isColumnWord(word)) << word;
+    for (const char* word : {"r1", "read_01", "readA", "", "m54006/1/ccs", "ids_and_more_words"})
+        EXPECT_FALSE(isColumnWord(word)) << word;
+}
+
+// Memberships are handed out in batches that point into the input's blocks: the views must
+// stay right across block boundaries, however the source splits its reads.
+TEST(ConvertFormats, LargeInputsCrossBlocksIntact) {
+    std::string text;
+    Seen expected;
+    for (int i = 0; i < 120'000; ++i) {
+        const std::string read = "read_" + std::to_string(i) + std::string(i % 7, 'x');
+        const std::string label = "label_" + std::to_string(i % 97);
+        text += read + "\t" + label + "\n";
+        expected.push_back(label + " " + read + "@" + std::to_string(i + 1));
+    }
+    for (const std::size_t step : {std::size_t{1} << 16, std::size_t{4093}}) {
+        SCOPED_TRACE(step);
+        Seen seen;
+        parseClusterBatches(InputFormat::truth, test_support::textReader(text, step), "in.txt",
+                            [&](std::span<const Membership> batch) {
+                                for (const Membership& m : batch)
+                                    seen.push_back(std::string(m.cluster) + " " +
+                                                   std::string(m.read) + "@" +
+                                                   std::to_string(m.line));
+                            });
+        EXPECT_EQ(seen, expected);
+    }
 }
 
 TEST(ConvertFormats, MalformedLinesNameTheLine) {
@@ -131,6 +245,9 @@ TEST(ConvertFormats, MalformedLinesNameTheLine) {
         {InputFormat::uc, "S\t0\t1\t*\t*\t*\t*\t*\tq1\n",
          "in.txt:1: expected 10 tab-separated columns, found 9 in "
          "\"S\\t0\\t1\\t*\\t*\\t*\\t*\\t*\\tq1\""},
+        {InputFormat::uc, "S\t0\t1\t*\t*\t*\t*\t*\tq1_with_a_long_name\t*\t\n",
+         "in.txt:1: expected 10 tab-separated columns, found 11 in "
+         "\"S\\t0\\t1\\t*\\t*\\t*\\t*\\t*\\tq1_with_a_long_name\\t*\\t\""},
         {InputFormat::uc, "X\t0\t1\t*\t*\t*\t*\t*\tq1\t*\n",
          "in.txt:1: unknown record type \"X\" (expected S, H, C or N)"},
         {InputFormat::uc, "H\t-1\t1\t*\t*\t*\t*\t*\tq1\t*\n",
@@ -157,6 +274,25 @@ TEST(ConvertFormats, OverlongLineIsAnError) {
     const std::string line(1 << 20, 'x');
     EXPECT_EQ(parseError(InputFormat::truth, "a\tb\n" + line + "\tA\n"),
               "in.txt:2: line longer than 1048576 bytes");
+    EXPECT_EQ(parseError(InputFormat::truth, "a\tb\n" + line + line + line),
+              "in.txt:2: line longer than 1048576 bytes");
+}
+
+// An error after good lines of the same batch still reports the first fault of the file.
+TEST(ConvertFormats, TheFirstErrorOfTheFileIsReported) {
+    std::vector<std::uint64_t> lines;
+    try {
+        parseClusterInput(InputFormat::truth, test_support::textReader("a\tX\nb\tX\nc\n"), "in.txt",
+                          [&](const Membership& m) {
+                              lines.push_back(m.line);
+                              if (m.read == "b")
+                                  throw InputError("in.txt", m.line, "from the sink");
+                          });
+        ADD_FAILURE() << "no error";
+    } catch (const InputError& error) {
+        EXPECT_EQ(std::string(error.what()), "in.txt:2: from the sink");
+    }
+    EXPECT_EQ(lines, (std::vector<std::uint64_t>{1, 2}));
 }
 
 }  // namespace

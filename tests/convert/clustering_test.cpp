@@ -28,11 +28,15 @@ std::vector<std::string> clustersOf(const Clustering& clustering) {
     return out;
 }
 
-Clustering build(ReadNames& names, bool fixed, InputFormat format, const std::string& text) {
-    ClusteringBuilder builder(names, fixed, format, "in.txt", "reads.fa");
+Clustering build(ReadNames& names, bool fixed, InputFormat format, const std::string& text,
+                 InputCounts* counts = nullptr, std::uint64_t referenceReads = 0) {
+    ClusteringBuilder builder(names, NameRules{fixed, referenceReads, "reads.fa"}, format,
+                              "in.txt");
     parseClusterInput(format, test_support::textReader(text), "in.txt",
                       [&](const Membership& m) { builder.add(m); });
-    return builder.finish();
+    Clustering clustering = builder.finish();
+    if (counts) *counts = builder.counts();
+    return clustering;
 }
 
 std::string buildError(ReadNames& names, bool fixed, InputFormat format, const std::string& text) {
@@ -53,7 +57,27 @@ TEST(Clustering, NumbersReadsInOrderOfFirstAppearanceAcrossInputs) {
     EXPECT_EQ(clustersOf(build(names, false, InputFormat::mmseqs, "c\tc\nc\td\nc\ta\nb\tb\n")),
               (Lines{"2 3 1", "0"}));
     EXPECT_EQ(names.size(), 4u);
-    EXPECT_EQ(names.name(3), "d");
+    EXPECT_EQ(names.find("d"), 3u);
+}
+
+// What the summary line of an input reports, against a reference of the first two numbers.
+TEST(Clustering, CountsAgainstTheReference) {
+    ReadNames names;
+    names.add("r0");
+    names.add("r1");
+    InputCounts counts;
+    build(names, false, InputFormat::uc,
+          "S\t0\t5\t*\t*\t*\t*\t*\tr1;size=2\t*\n"
+          "H\t0\t5\t*\t*\t*\t*\t*\tr0\tr1\n"
+          "N\t*\t5\t*\t*\t*\t*\t*\tr9\t*\n"
+          "H\t0\t5\t*\t*\t*\t*\t*\tr0\tr1\n",
+          &counts, 2);
+    EXPECT_EQ(counts.reads, 3u) << "a repeated read counts once";
+    EXPECT_EQ(counts.clusters, 2u);
+    EXPECT_EQ(counts.outsideReference, 2u);
+    EXPECT_EQ(counts.firstOutside, "r1;size=2");
+    EXPECT_EQ(counts.referenceReadsSeen, 1u);
+    EXPECT_EQ(counts.firstRead, "r1;size=2");
 }
 
 TEST(Clustering, UcSingletonsAndRepeats) {
@@ -100,6 +124,14 @@ TEST(Clustering, RepeatedReadsAreErrorsWhereTheFormatListsEachReadOnce) {
          "in.txt:2: read \"a\" listed twice (first on line 1)"},
         {InputFormat::mmseqs, "a\ta\na\tb\nc\tb\n",
          "in.txt:3: read \"b\" listed twice (first on line 2)"},
+        // the first line is found past skipped lines
+        {InputFormat::truth, "# comment\n\nx\tX\n\na\tX\n# more\nb\tY\na\tY\n",
+         "in.txt:8: read \"a\" listed twice (first on line 5)"},
+        {InputFormat::cdhit,
+         ">Cluster 0\n0\t5nt, >r1... *\n>Cluster 1\n0\t5nt, >r2... *\n1\t5nt, >r3... at 9%\n"
+         ">Cluster 2\n0\t5nt, >r3... *\n",
+         "in.txt:7: read \"r3\" listed twice (first on line 5); CD-HIT cuts names at 19 "
+         "characters unless run with -d 0: rerun it with -d 0"},
         {InputFormat::cdhit,
          ">Cluster 0\n0\t5nt, >abcdefghijklmnopqrs... *\n>Cluster 1\n0\t5nt, "
          ">abcdefghijklmnopqrs... *\n",

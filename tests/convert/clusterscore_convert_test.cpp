@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/run_binary.hpp"
@@ -79,7 +80,22 @@ TEST_F(ConvertCli, EveryFormatInOneCallSharesIdentifiers) {
                  "uc:" + fixture("run.uc"), "mmseqs:" + fixture("clu.tsv")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    // one line per input; the first input is the reference the others are checked against
+    const std::string against = "; 0 not in the reference; lacks ";
+    EXPECT_EQ(run.err, "clusterscore-convert: " + fixture("truth.tsv") +
+                           ": 10 reads in 3 clusters (the reference)\n"
+                           "clusterscore-convert: " +
+                           fixture("truth_rev.tsv") + ": 10 reads in 3 clusters" + against +
+                           "0 of its 10 reads\n"
+                           "clusterscore-convert: " +
+                           fixture("run.clstr") + ": 10 reads in 3 clusters" + against +
+                           "0 of its 10 reads\n"
+                           "clusterscore-convert: " +
+                           fixture("run.uc") + ": 10 reads in 5 clusters" + against +
+                           "0 of its 10 reads\n"
+                           "clusterscore-convert: " +
+                           fixture("clu.tsv") + ": 9 reads in 3 clusters" + against +
+                           "1 of its 10 reads\n");
     const fs::path out = in("out");
     EXPECT_EQ(slurp(out / "read_ids.tsv"), kReadIdsInOrderOfAppearance);
     EXPECT_EQ(slurp(out / "truth.tsv.clusters"), "0 1 2 3\n4 5 6\n7 8 9\n");
@@ -120,12 +136,18 @@ TEST_F(ConvertCli, ConvertedFilesScoreAsComputedByHand) {
 TEST_F(ConvertCli, AReadsFileMakesSeparateCallsAgree) {
     const std::string reads = gzipped(fixture("reads.fq"), "reads.fq.gz");
     const std::string clu = gzipped(fixture("clu.tsv"), "clu.tsv.gz");
-    for (const auto& [dir, input] :
-         {std::pair<std::string, std::string>{"a", "truth:" + fixture("truth.tsv")},
-          {"b", "mmseqs:" + clu}}) {
+    for (const auto& [dir, input, summary] :
+         {std::tuple<std::string, std::string, std::string>{
+              "a", "truth:" + fixture("truth.tsv"),
+              fixture("truth.tsv") + ": 10 reads in 3 clusters; 0 not in the reference; lacks 0 "
+                                     "of its 10 reads"},
+          {"b", "mmseqs:" + clu,
+           clu + ": 9 reads in 3 clusters; 0 not in the reference; lacks 1 of its 10 reads"}}) {
         const ProgramRun run = convert({"--reads", reads, "--out-dir=" + in(dir), input});
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, "clusterscore-convert: " + reads +
+                               ": 10 reads (the reference)\nclusterscore-convert: " + summary +
+                               "\n");
     }
     // identifiers are positions in the FASTQ file, which lists the reads from read_10 down
     const std::string readIds =
@@ -159,14 +181,20 @@ TEST_F(ConvertCli, CdhitNamesCutShortGiveAWarningOrAnError) {
     EXPECT_EQ(warned.err, "clusterscore-convert: warning: " + fixture("cut_names.clstr") +
                               ": 3 of 3 read names are exactly 19 characters long and none is "
                               "longer: CD-HIT may have cut them short; rerun CD-HIT with -d 0 "
-                              "to keep whole names, or check them against read_ids.tsv\n");
+                              "to keep whole names, or check them against read_ids.tsv\n"
+                              "clusterscore-convert: " +
+                              fixture("cut_names.clstr") +
+                              ": 3 reads in 2 clusters (the reference)\n");
     EXPECT_EQ(slurp(in("out/cut_names.clstr.clusters")), "0 1\n2\n");
 
     writeFile(in("reads.fa"), ">m54006_180402_012345/ccs\nACGT\n>m54006_180402_012350/ccs\nA\n");
     const ProgramRun failed =
         convert({"-o", in("out2"), "-r", in("reads.fa"), "cdhit:" + fixture("cut_names.clstr")});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.err, "clusterscore-convert: " + fixture("cut_names.clstr") +
+    EXPECT_EQ(failed.err, "clusterscore-convert: " + in("reads.fa") +
+                              ": 2 reads (the reference)\n"
+                              "clusterscore-convert: " +
+                              fixture("cut_names.clstr") +
                               ":2: read \"m54006_180402_01234\" is not in the reads file " +
                               in("reads.fa") +
                               "; CD-HIT cuts names at 19 characters unless run with -d 0: rerun "
@@ -210,7 +238,8 @@ TEST_F(ConvertCli, UsageAndInputErrors) {
         {{"-o", in("o"), "truth:" + in("x.tsv"), "mmseqs:" + in("sub/x.tsv")},
          2,
          "clusterscore-convert: two outputs would be named \"" + in("o/x.tsv.clusters") +
-             "\": give inputs with different base names\n" + tryHelp},
+             "\": give inputs with different base names, or name them (NAME=FORMAT:FILE)\n" +
+             tryHelp},
         {{"-o", in("o"), "truth:" + in("missing.tsv")},
          1,
          "clusterscore-convert: " + in("missing.tsv") + ": No such file or directory\n"},
@@ -226,7 +255,10 @@ TEST_F(ConvertCli, UsageAndInputErrors) {
          "clusterscore-convert: " + in("sub") + ": Is a directory\n"},
         {{"-o", in("o"), "truth:" + fixture("truth.tsv"), "truth:" + fixture("bad_truth.tsv")},
          1,
-         "clusterscore-convert: " + fixture("bad_truth.tsv") +
+         "clusterscore-convert: " + fixture("truth.tsv") +
+             ": 10 reads in 3 clusters (the reference)\n"
+             "clusterscore-convert: " +
+             fixture("bad_truth.tsv") +
              ":3: expected 2 tab-separated columns, found 1 in \"read_03\"\n"},
         {{"-o", in("o"), "truth:" + in("control.tsv")},
          1,
@@ -249,10 +281,286 @@ TEST_F(ConvertCli, UsageAndInputErrors) {
     EXPECT_FALSE(fs::exists(in("o"))) << "nothing is written after an error";
 }
 
+const std::string kScoreOfClu = "Sensitivity 0.6\nPrecision 0.666667\nF-measure 0.631579\n";
+const std::string kScoreOfClstr = "Sensitivity 0.9\nPrecision 0.9\nF-measure 0.9\n";
+const std::string kScoreOfUc = "Sensitivity 0.8\nPrecision 1\nF-measure 0.888889\n";
+const std::string kByteOrderMark = "\xef\xbb\xbf";
+
+// Every line's read names (tab-separated columns `columns`, counted from 0) given a suffix.
+std::string withSuffix(const std::string& text, const std::string& suffix,
+                       const std::vector<std::size_t>& columns) {
+    std::istringstream lines(text);
+    std::string result;
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(field);
+        for (const std::size_t c : columns) {
+            if (c < fields.size() && fields[c].starts_with("read_")) fields[c] += suffix;
+        }
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            result += (i > 0 ? "\t" : "") + fields[i];
+        result += "\n";
+    }
+    return result;
+}
+
+// What users hold in place of the fixtures: a header line, a byte-order mark. Each case still
+// gives the score of the plain files, and says on standard error what it skipped.
+TEST_F(ConvertCli, HeaderLinesAndByteOrderMarksKeepTheScore) {
+    writeFile(in("header.tsv"), "read\tgene\n" + slurp(fixture("truth.tsv")));
+    writeFile(in("sheet.tsv"), "sample sheet v2\tbatch 7\n" + slurp(fixture("truth.tsv")));
+    for (const char* name : {"truth.tsv", "clu.tsv", "run.clstr", "run.uc", "reads.fq"})
+        writeFile(in(std::string("bom_") + name), kByteOrderMark + slurp(fixture(name)));
+    writeFile(in("bom_reads.fa"),
+              kByteOrderMark +
+                  ">read_01\nA\n>read_02\nA\n>read_03\nA\n"
+                  ">read_04\nA\n>read_05\nA\n>read_06\nA\n>read_07\nA\n>read_08\nA\n"
+                  ">read_09\nA\n>read_10\nA\n");
+    const std::string headerNote = "clusterscore-convert: " + in("header.tsv") +
+                                   ":1: skipped as a header: \"read\\tgene\" (--no-header reads "
+                                   "it as data)\n";
+    struct Case {
+        std::vector<std::string> arguments;  // the truth's output first, then the run's
+        std::string report;
+        std::string noteOnStandardError;
+    };
+    const Case cases[] = {
+        {{"truth:" + in("header.tsv"), "mmseqs:" + fixture("clu.tsv")}, kScoreOfClu, headerNote},
+        {{"--header", "truth:" + in("sheet.tsv"), "mmseqs:" + fixture("clu.tsv")},
+         kScoreOfClu,
+         ":1: skipped as a header: \"sample sheet v2\\tbatch 7\""},
+        {{"truth:" + in("bom_truth.tsv"), "mmseqs:" + in("bom_clu.tsv")}, kScoreOfClu, ""},
+        {{"truth:" + in("bom_truth.tsv"), "cdhit:" + in("bom_run.clstr")}, kScoreOfClstr, ""},
+        {{"truth:" + in("bom_truth.tsv"), "uc:" + in("bom_run.uc")}, kScoreOfUc, ""},
+        {{"-r", in("bom_reads.fq"), "truth:" + fixture("truth.tsv"),
+          "mmseqs:" + fixture("clu.tsv")},
+         kScoreOfClu,
+         ""},
+        {{"-r", in("bom_reads.fa"), "truth:" + in("bom_truth.tsv"), "uc:" + fixture("run.uc")},
+         kScoreOfUc,
+         ""},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        const std::string dir = in("out" + std::to_string(round++));
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), {"-o", dir});
+        SCOPED_TRACE(arguments.back());
+        const ProgramRun run = convert(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(c.noteOnStandardError), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        std::vector<std::string> outputs;
+        for (const std::string& argument : c.arguments) {
+            if (argument.find(':') == std::string::npos) continue;
+            outputs.push_back(dir + "/" + fs::path(argument).filename().string() + ".clusters");
+        }
+        ASSERT_EQ(outputs.size(), 2u);
+        EXPECT_EQ(runProgram({kScore, outputs[0], outputs[1]}).out, c.report);
+    }
+    // and --no-header keeps a header-like first line as a read
+    const ProgramRun kept = convert({"--no-header", "-o", in("kept"), "truth:" + in("header.tsv")});
+    EXPECT_EQ(kept.err, "clusterscore-convert: " + in("header.tsv") +
+                            ": 11 reads in 4 clusters (the reference)\n");
+}
+
+// Names that differ between the files (a suffix from dereplication, a mate number) share no
+// read with the truth: an error that shows one name of each side, and nothing is written.
+TEST_F(ConvertCli, NamesThatDifferAreAnErrorShowingBothSides) {
+    writeFile(in("sized.uc"), withSuffix(slurp(fixture("run.uc")), ";size=1", {8, 9}));
+    writeFile(in("mates.tsv"), withSuffix(slurp(fixture("clu.tsv")), "/1", {0, 1}));
+    writeFile(in("derep.tsv"), withSuffix(slurp(fixture("truth.tsv")), ";size=3", {0}));
+    struct Case {
+        std::string truth;
+        std::string run;
+        std::string here;
+        std::string there;
+    };
+    const Case cases[] = {
+        {fixture("truth.tsv"), "uc:" + in("sized.uc"), "read_01;size=1", "read_01"},
+        {fixture("truth.tsv"), "mmseqs:" + in("mates.tsv"), "read_01/1", "read_01"},
+        {in("derep.tsv"), "mmseqs:" + fixture("clu.tsv"), "read_01", "read_01;size=3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        const ProgramRun run = convert({"-o", in("o"), "truth:" + c.truth, c.run});
+        EXPECT_EQ(run.status, 1);
+        const std::string path = c.run.substr(c.run.find(':') + 1);
+        EXPECT_EQ(run.err, "clusterscore-convert: " + c.truth +
+                               ": 10 reads in 3 clusters (the reference)\n"
+                               "clusterscore-convert: " +
+                               path + ": no read in common with the reference, " + c.truth +
+                               ": here \"" + c.here + "\", there \"" + c.there +
+                               "\"; do both name reads the same way?\n");
+        EXPECT_FALSE(fs::exists(in("o"))) << "nothing is written";
+    }
+    // With a reads file, a name it lacks is an error at once.
+    const ProgramRun fixed =
+        convert({"-o", in("o"), "-r", fixture("reads.fq"), "uc:" + in("sized.uc")});
+    EXPECT_EQ(fixed.status, 1);
+    EXPECT_NE(fixed.err.find(":1: read \"read_01;size=1\" is not in the reads file"),
+              std::string::npos)
+        << fixed.err;
+}
+
+// Separate calls agree through the first call's read_ids.tsv: given with --read-ids, or found
+// in the output folder that both calls write to.
+TEST_F(ConvertCli, SeparateCallsAgreeThroughReadIds) {
+    const ProgramRun truth = convert({"-o", in("a"), "truth:" + fixture("truth.tsv")});
+    ASSERT_EQ(truth.status, 0) << truth.err;
+    const std::string earlier = slurp(in("a/read_ids.tsv"));
+
+    // reads in another order, and one that the truth lacks
+    writeFile(in("later.tsv"),
+              "read_10\tread_10\nread_10\tread_09\nread_11\tread_11\n"
+              "read_03\tread_03\nread_03\tread_04\nread_03\tread_05\n");
+    const ProgramRun run =
+        convert({"-o", in("b"), "--read-ids", in("a/read_ids.tsv"), "mmseqs:" + in("later.tsv")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "clusterscore-convert: " + in("a/read_ids.tsv") +
+                           ": 10 reads numbered by an earlier call (the reference); new reads are "
+                           "numbered after them\n"
+                           "clusterscore-convert: " +
+                           in("later.tsv") +
+                           ": 6 reads in 3 clusters; 1 not in the reference (first: "
+                           "\"read_11\"); lacks 5 of its 10 reads\n");
+    EXPECT_EQ(slurp(in("b/later.tsv.clusters")), "9 8\n10\n2 3 4\n");
+    EXPECT_EQ(slurp(in("b/read_ids.tsv")), earlier + "10\tread_11\n");
+    // a read_ids.tsv that an editor saved with a byte-order mark numbers the same
+    writeFile(in("bom_ids.tsv"), kByteOrderMark + earlier);
+    ASSERT_EQ(convert({"-o", in("c"), "-i", in("bom_ids.tsv"), "mmseqs:" + in("later.tsv")}).status,
+              0);
+    EXPECT_EQ(slurp(in("c/later.tsv.clusters")), "9 8\n10\n2 3 4\n");
+    // best overlaps 2 (taxon_A) + 1 (taxon_B) + 2 (taxon_C) of 6 listed + 5 missing; the run's
+    // clusters 2 + 0 + 2 of 6; F = 2(5/11)(2/3)/(5/11 + 2/3)
+    EXPECT_EQ(runProgram({kScore, in("a/truth.tsv.clusters"), in("b/later.tsv.clusters")}).out,
+              "Sensitivity 0.454545\nPrecision 0.666667\nF-measure 0.540541\n");
+
+    // the same folder: the earlier numbering is found there and extended
+    const ProgramRun same = convert({"-o", in("a"), "mmseqs:" + fixture("clu.tsv")});
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_TRUE(same.err.starts_with("clusterscore-convert: " + in("a/read_ids.tsv") +
+                                     ": 10 reads numbered by an earlier call"))
+        << same.err;
+    EXPECT_EQ(slurp(in("a/read_ids.tsv")), earlier);
+    EXPECT_EQ(runProgram({kScore, in("a/truth.tsv.clusters"), in("a/clu.tsv.clusters")}).out,
+              kScoreOfClu);
+}
+
+TEST_F(ConvertCli, StandardInputAndPipesNameTheirOutputs) {
+    const std::string truth = slurp(fixture("truth.tsv"));
+    const ProgramRun dash =
+        runProgram({kConvert, "-o", in("o"), "truth:-", "mmseqs:" + fixture("clu.tsv")}, truth);
+    ASSERT_EQ(dash.status, 0) << dash.err;
+    EXPECT_TRUE(dash.err.starts_with(
+        "clusterscore-convert: standard input: 10 reads in 3 clusters (the reference)\n"))
+        << dash.err;
+    EXPECT_EQ(runProgram({kScore, in("o/stdin.clusters"), in("o/clu.tsv.clusters")}).out,
+              kScoreOfClu);
+
+    // a pipe such as <(zcat run.gz) is named by the user
+    const ProgramRun named = runProgram(
+        {kConvert, "-o", in("p"), "truth:" + fixture("truth.tsv"), "run1=mmseqs:/dev/fd/0"},
+        slurp(fixture("clu.tsv")));
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(runProgram({kScore, in("p/truth.tsv.clusters"), in("p/run1.clusters")}).out,
+              kScoreOfClu);
+
+    const std::string tryHelp = "Try 'clusterscore-convert --help' for more information.\n";
+    const std::string once =
+        "clusterscore-convert: standard input (\"-\") can be read only once: "
+        "give \"-\" for one input at most\n" +
+        tryHelp;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"truth:-", "mmseqs:-"}, once},
+        {{"-r", "-", "truth:-"}, once},
+        {{"--read-ids", "-", "truth:-"}, once},
+        {{"truth:" + fixture("truth.tsv"), "mmseqs:/dev/fd/63"},
+         "clusterscore-convert: input \"/dev/fd/63\" is a pipe: name its output, e.g. "
+         "run1=mmseqs:/dev/fd/63 writes run1.clusters\n" +
+             tryHelp},
+        {{"a/b=truth:x.tsv"},
+         "clusterscore-convert: output name \"a/b\" in \"a/b=truth:x.tsv\" is not a file name: "
+         "write NAME=FORMAT:FILE, e.g. run1=mmseqs:clu.tsv\n" +
+             tryHelp},
+        {{"x=clstr:x.tsv"},
+         "clusterscore-convert: unknown format \"clstr\" (expected cdhit, uc, mmseqs, truth or "
+         "truth-rev)\n" +
+             tryHelp},
+        {{"-r", "r.fq", "-i", "read_ids.tsv", "truth:x.tsv"},
+         "clusterscore-convert: --reads and --read-ids both fix the numbering: give one of "
+         "them\n" +
+             tryHelp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), {"-o", in("q")});
+        const ProgramRun run = convert(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_FALSE(fs::exists(in("q")));
+}
+
+// Outputs that cannot be written: an error naming the file, status 1, and no output left under
+// a final name, nor a temporary one.
+TEST_F(ConvertCli, OutputsThatCannotBeWrittenLeaveNothing) {
+    std::string truth;
+    for (int i = 0; i < 200; ++i)
+        truth += "read_" + std::to_string(i) + "\tlabel_" + std::to_string(i % 7) + "\n";
+    writeFile(in("truth.tsv"), truth);
+    // A file size limit of 512 bytes, as a full disk would stop the writes.
+    const ProgramRun limited =
+        runProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", kConvert,
+                    "-o", in("out"), "truth:" + in("truth.tsv"), "mmseqs:" + fixture("clu.tsv")});
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_TRUE(limited.err.ends_with("clusterscore-convert: " + in("out/truth.tsv.clusters") +
+                                      ": File too large\n"))
+        << limited.err;
+    EXPECT_FALSE(fs::exists(in("out"))) << "the folder this call made is removed again";
+
+    fs::create_directories(in("kept"));
+    writeFile(in("kept/other.txt"), "x");
+    const ProgramRun intoFolder =
+        runProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", kConvert,
+                    "-o", in("kept"), "truth:" + in("truth.tsv")});
+    EXPECT_EQ(intoFolder.status, 1);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(in("kept")))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"other.txt"});
+
+    const ProgramRun notAFolder = convert({"-o", in("truth.tsv/out"), "truth:" + in("truth.tsv")});
+    EXPECT_EQ(notAFolder.status, 1);
+    EXPECT_EQ(notAFolder.err,
+              "clusterscore-convert: " + in("truth.tsv/out") + ": Not a directory\n");
+
+    if (::geteuid() != 0) {  // permissions do not bind the superuser
+        fs::create_directories(in("locked"));
+        fs::permissions(in("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+        const ProgramRun locked = convert({"-o", in("locked"), "truth:" + in("truth.tsv")});
+        EXPECT_EQ(locked.status, 1);
+        EXPECT_EQ(locked.err,
+                  "clusterscore-convert: " + in("locked/read_ids.tsv") + ": Permission denied\n");
+        fs::permissions(in("locked"), fs::perms::owner_all);
+    }
+}
+
 TEST_F(ConvertCli, HelpAndVersion) {
     const ProgramRun help = convert({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: clusterscore-convert [OPTIONS] FORMAT:FILE...\n"));
+    EXPECT_TRUE(
+        help.out.starts_with("Usage: clusterscore-convert [OPTIONS] [NAME=]FORMAT:FILE...\n"));
+    for (const char* option :
+         {"--read-ids", "--header", "--no-header", "NAME=FORMAT:FILE", "\"-\""})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(convert({"truth:a", "-h"}).out, help.out);
     const ProgramRun version = convert({"--version"});

@@ -1,0 +1,134 @@
+#include "convert/fingerprint_table.hpp"
+
+#include <utility>
+
+namespace clusterscore {
+
+namespace {
+constexpr std::size_t kShards = 16;
+constexpr std::size_t kFirstBuckets = 8;
+// Parts of a hundred: the fill at which a shard grows, and the fill that `reserve` aims at.
+constexpr std::size_t kFullest = 88;
+constexpr std::size_t kReserved = 80;
+}  // namespace
+
+FingerprintTable::FingerprintTable()
+    : shards_(kShards), published_(std::make_unique<Published[]>(kShards)) {
+    for (std::size_t s = 0; s < kShards; ++s) {
+        resize(shards_[s], kFirstBuckets);
+        publish(s);
+    }
+}
+
+void FingerprintTable::publish(std::size_t s) {
+    published_[s].count.store(0, std::memory_order_relaxed);
+    published_[s].buckets.store(shards_[s].buckets.data(), std::memory_order_relaxed);
+    published_[s].count.store(shards_[s].buckets.size(), std::memory_order_relaxed);
+}
+
+void FingerprintTable::resize(Shard& shard, std::size_t buckets) {
+    LargeArray<Bucket> old = std::exchange(shard.buckets, LargeArray<Bucket>(buckets));
+    for (std::size_t b = 0; b < buckets; ++b) {
+        for (int way = 0; way < kWays; ++way)
+            shard.buckets[b].high[way] = 0;
+    }
+    shard.limit = buckets * kWays * kFullest / 100;
+    for (std::size_t b = 0; b < old.size(); ++b) {
+        for (int way = 0; way < kWays && old[b].high[way] != 0; ++way) {
+            place(shard, old[b].low[way], old[b].high[way], old[b].value[way]);
+        }
+    }
+}
+
+void FingerprintTable::place(Shard& shard, std::uint64_t low, std::uint64_t high,
+                             std::uint32_t value) {
+    const std::size_t count = shard.buckets.size();
+    for (std::size_t b = homeOf(shard, Fingerprint{low, high});; b = b + 1 == count ? 0 : b + 1) {
+        Bucket& bucket = shard.buckets[b];
+        for (int way = 0; way < kWays; ++way) {
+            if (bucket.high[way] == 0) {
+                bucket.low[way] = low;
+                bucket.high[way] = high;
+                bucket.value[way] = value;
+                return;
+            }
+        }
+    }
+}
+
+void FingerprintTable::reserve(std::uint64_t entries) {
+    const std::uint64_t buckets = entries * 100 / (kReserved * kWays * kShards) + 1;
+    for (std::size_t s = 0; s < kShards; ++s) {
+        if (buckets > shards_[s].buckets.size()) {
+            resize(shards_[s], buckets);
+            publish(s);
+        }
+    }
+}
+
+namespace {
+
+// The way of `bucket` that holds the key, or kWays; computed without branches, since which way
+// it is cannot be predicted and a mispredicted branch on a cache miss stops the lookups behind
+// it from overlapping.
+template <typename Bucket>
+int wayOf(const Bucket& bucket, std::uint64_t low, std::uint64_t high) {
+    int way = 3;
+    way = (bucket.high[2] == high) & (bucket.low[2] == low) ? 2 : way;
+    way = (bucket.high[1] == high) & (bucket.low[1] == low) ? 1 : way;
+    way = (bucket.high[0] == high) & (bucket.low[0] == low) ? 0 : way;
+    return way;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> FingerprintTable::find(const Fingerprint& key) const {
+    static_assert(kWays == 3);
+    const Shard& shard = shards_[shardOf(key)];
+    const std::uint64_t high = marked(key.high);
+    const std::size_t count = shard.buckets.size();
+    for (std::size_t b = homeOf(shard, key);; b = b + 1 == count ? 0 : b + 1) {
+        const Bucket& bucket = shard.buckets[b];
+        const int way = wayOf(bucket, key.low, high);
+        if (way < kWays) return bucket.value[way];
+        if (bucket.high[kWays - 1] == 0) return std::nullopt;  // the bucket has room: no further
+    }
+}
+
+std::uint32_t FingerprintTable::findOrAdd(const Fingerprint& key, std::uint32_t value,
+                                          bool& added) {
+    Shard& shard = shards_[shardOf(key)];
+    const std::uint64_t high = marked(key.high);
+    const std::size_t count = shard.buckets.size();
+    for (std::size_t b = homeOf(shard, key);; b = b + 1 == count ? 0 : b + 1) {
+        Bucket& bucket = shard.buckets[b];
+        const int way = wayOf(bucket, key.low, high);
+        if (way < kWays) {
+            added = false;
+            return bucket.value[way];
+        }
+        if (bucket.high[kWays - 1] != 0) continue;
+        const int free = bucket.high[0] == 0 ? 0 : bucket.high[1] == 0 ? 1 : 2;
+        added = true;
+        ++size_;
+        if (++shard.entries > shard.limit) {
+            resize(shard, count + count / 2);
+            publish(shardOf(key));
+            place(shard, key.low, high, value);
+            return value;
+        }
+        bucket.low[free] = key.low;
+        bucket.high[free] = high;
+        bucket.value[free] = value;
+        return value;
+    }
+}
+
+std::size_t FingerprintTable::bytes() const {
+    std::size_t total = 0;
+    for (const Shard& shard : shards_)
+        total += shard.buckets.size() * sizeof(Bucket);
+    return total;
+}
+
+}  // namespace clusterscore

@@ -1,0 +1,109 @@
+// A map from 128-bit fingerprints (util/fingerprint.hpp) to 32-bit numbers.
+//
+// The table is split by the fingerprint's top four bits into 16 shards, each an open-addressing
+// table of 64-byte buckets holding three entries (fingerprint and number, 20 bytes) and probed
+// bucket after bucket. A shard grows by half when it is 88% full, so growing never holds more
+// than one shard twice; `reserve`, given the number of entries to expect, sizes the shards once
+// for them at 80%, so that an entry costs about 27 bytes and no time goes to growing. Shards are
+// large arrays (util/large_buffer.hpp) on huge pages: lookups land at random, and with small
+// pages each would also miss the TLB. `prefetch` loads the bucket a lookup will start at;
+// callers that look up many fingerprints in a row prefetch a batch first so that the memory
+// latencies overlap. One bit of the fingerprint marks used entries, so 127 of its 128 bits
+// tell entries apart.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "util/fingerprint.hpp"
+#include "util/large_buffer.hpp"
+
+namespace clusterscore {
+
+class FingerprintTable {
+  public:
+    FingerprintTable();
+
+    // Sizes the shards for `entries` entries in all, if that is more than they hold now.
+    void reserve(std::uint64_t entries);
+
+    std::optional<std::uint32_t> find(const Fingerprint& key) const;
+    // The number of `key`; when it is new, it is added with number `value`, and `added` is set.
+    std::uint32_t findOrAdd(const Fingerprint& key, std::uint32_t value, bool& added);
+    void prefetch(const Fingerprint& key) const {
+        const Shard& shard = shards_[shardOf(key)];
+        const Bucket* bucket = shard.buckets.data() + homeOf(shard, key);
+#if defined(__x86_64__)
+        // GCC drops a __builtin_prefetch whose address takes loads to compute, as here.
+        asm volatile("prefetcht0 %0" : : "m"(*bucket));
+#else
+        __builtin_prefetch(bucket);
+#endif
+    }
+    // The same from another thread than the one that adds, while it adds: it brings the bucket
+    // into the cache that the cores share, so that the adding thread's lookup is shorter. It
+    // reads only the shards' published addresses, which are atomic, so it races with nothing.
+    void prefetchFromAnotherThread(const Fingerprint& key) const {
+        const Published& shard = published_[shardOf(key)];
+        const Bucket* buckets = shard.buckets.load(std::memory_order_relaxed);
+        const std::size_t count = shard.count.load(std::memory_order_relaxed);
+        const Bucket* bucket =
+            buckets + static_cast<std::size_t>(((key.low & 0xffffffffu) * count) >> 32);
+#if defined(__x86_64__)
+        asm volatile("prefetcht2 %0" : : "m"(*bucket));
+#else
+        __builtin_prefetch(bucket, 0, 1);
+#endif
+    }
+    std::uint64_t size() const {
+        return size_;
+    }
+    std::size_t bytes() const;
+
+  private:
+    static constexpr int kWays = 3;
+    // One cache line when the array is page-aligned, as large arrays are.
+    struct Bucket {
+        std::uint64_t low[kWays];
+        std::uint64_t high[kWays];  // 0 = empty; ways fill in order
+        std::uint32_t value[kWays];
+        std::uint32_t unused;
+    };
+    static_assert(sizeof(Bucket) == 64);
+    struct Shard {
+        LargeArray<Bucket> buckets;
+        std::uint64_t entries = 0;
+        std::uint64_t limit = 0;  // grow when entries would pass it
+    };
+
+    // A shard's buckets as another thread may see them. A stale pair only makes a useless
+    // prefetch: the count is cleared while the address changes, and a prefetch of memory that
+    // is gone is ignored.
+    struct Published {
+        std::atomic<const Bucket*> buckets{nullptr};
+        std::atomic<std::size_t> count{0};
+    };
+
+    static std::size_t shardOf(const Fingerprint& key) {
+        return key.low >> 60;
+    }
+    static std::size_t homeOf(const Shard& shard, const Fingerprint& key) {
+        return static_cast<std::size_t>(((key.low & 0xffffffffu) * shard.buckets.size()) >> 32);
+    }
+    static std::uint64_t marked(std::uint64_t high) {
+        return high | 1;
+    }
+    static void resize(Shard& shard, std::size_t buckets);
+    void publish(std::size_t shard);
+    static void place(Shard& shard, std::uint64_t low, std::uint64_t high, std::uint32_t value);
+
+    std::vector<Shard> shards_;
+    std::unique_ptr<Published[]> published_;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace clusterscore

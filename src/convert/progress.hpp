@@ -1,0 +1,43 @@
+// Saying on a terminal what a long run is doing.
+//
+// `Progress` shows, on standard error and only when it is a terminal, one line that it rewrites
+// in place: "clusterscore-convert: reading PATH: 412 MB" (with "of 740 MB" when the size of the
+// content is known), once the input has been read for a second, and at most four times a second.
+// `counting` wraps a byte source so that what it reads is counted. `clear` blanks the line, so
+// that the next message starts on a clean line, and so does the destructor, so that an error
+// that ends the run is not printed after a progress line; nothing is shown or cleared when
+// standard error is not a terminal, so logs and tests see only the messages.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "io/byte_source.hpp"
+
+namespace clusterscore {
+
+class Progress {
+  public:
+    Progress();
+    ~Progress() { clear(); }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+    // Starts counting the reading of `name`, whose content is `size` bytes when known (else 0).
+    void start(std::string what, std::uint64_t size);
+    ByteReader counting(ByteReader read);
+    void clear();
+
+  private:
+    void advance(std::size_t bytes);
+
+    bool shown_ = false;
+    bool terminal_;
+    std::string what_;
+    std::uint64_t size_ = 0;
+    std::uint64_t done_ = 0;
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point lastShown_;
+};
+
+}  // namespace clusterscore

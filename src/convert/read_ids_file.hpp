@@ -1,0 +1,21 @@
+// Reading the read_ids.tsv of an earlier call, to number reads as it did.
+//
+// `readEarlierReadIds` adds the names of a read_ids.tsv ("IDENTIFIER<TAB>NAME" lines, as
+// clusterscore-convert writes them) to `names`, which must be empty, so that each name gets the
+// identifier the earlier call gave it; names that a later input adds are numbered after them.
+// Identifiers must run 0, 1, 2, ... in order, written as `identifierText` writes them. A UTF-8
+// byte-order mark at the start is skipped, and so are empty lines. It returns the first name
+// (empty when there is none). A line out of order or not of that shape, an empty name or a name
+// listed twice throws `InputError("PATH:LINE: reason")`.
+#pragma once
+
+#include <string>
+
+#include "convert/read_names.hpp"
+#include "io/byte_source.hpp"
+
+namespace clusterscore {
+
+std::string readEarlierReadIds(const ByteReader& read, const std::string& path, ReadNames& names);
+
+}  // namespace clusterscore
