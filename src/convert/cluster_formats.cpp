@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "convert/line_scanner.hpp"
+#include "io/line_scanner.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
 

@@ -1,6 +1,6 @@
 #include "convert/reads_file.hpp"
 
-#include "convert/line_scanner.hpp"
+#include "io/line_scanner.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
 

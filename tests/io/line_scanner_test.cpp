@@ -1,4 +1,4 @@
-#include "convert/line_scanner.hpp"
+#include "io/line_scanner.hpp"
 
 #include <gtest/gtest.h>
 
