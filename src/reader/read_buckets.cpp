@@ -1,9 +1,11 @@
 #include "reader/read_buckets.hpp"
 
+#include "util/line_stream.hpp"
 #include "util/radix_sort.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -122,7 +124,13 @@ void ReadBuckets::moveStaged(std::size_t bucket) {
     staged_[bucket] = 0;
     if (state.limit - state.tail >= static_cast<std::ptrdiff_t>(kStagedEntries) &&
         left == kStagedEntries) {
-        std::memcpy(state.tail, from, sizeof(Staging));
+        // A whole line to a line boundary (the usual case: chunks start on one and fill a line
+        // at a time) bypasses the cache; the bucket is read again only when it is sorted.
+        if (reinterpret_cast<std::uintptr_t>(state.tail) % sizeof(Staging) == 0) {
+            streamLine(state.tail, from);
+        } else {
+            std::memcpy(state.tail, from, sizeof(Staging));
+        }
         state.tail += kStagedEntries;
         held_ += kStagedEntries;
         return;
@@ -139,6 +147,7 @@ void ReadBuckets::moveStaged(std::size_t bucket) {
 }
 
 void ReadBuckets::sortAndThin(std::size_t bucket) {
+    streamFence();
     Bucket& state = buckets_[bucket];
     const std::size_t n = sizeOf(bucket);
     const std::size_t settled = state.settled;
