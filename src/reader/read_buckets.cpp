@@ -39,8 +39,15 @@ template <typename Visit>
 void visitEntries(const std::vector<ReadBuckets::Chunk>& chunks, std::size_t from, std::size_t to,
                   Visit visit) {
     std::size_t start = 0;
-    for (const ReadBuckets::Chunk& chunk : chunks) {
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const ReadBuckets::Chunk& chunk = chunks[c];
         if (start >= to) break;
+        // The chunks lie apart in memory: start the next one's first lines coming while this
+        // one is read, where the hardware's prefetcher would wait for a few misses.
+        if (c + 1 < chunks.size()) {
+            for (std::size_t line = 0; line < 16; ++line)
+                __builtin_prefetch(chunks[c + 1].data + 8 * line);
+        }
         const std::size_t begin = std::max(from, start);
         const std::size_t end = std::min(to, start + chunk.capacity);
         for (std::size_t i = begin; i < end; ++i)
