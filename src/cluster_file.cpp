@@ -33,6 +33,9 @@ namespace {
 
 constexpr std::size_t kReadSize = std::size_t{1} << 18;  // one read(2); stays in cache
 constexpr std::size_t kReadPadding = 128;
+// Room before the bytes read, which the conversion of a token at their start reads back into;
+// a whole page, so that read(2) still fills a page-aligned buffer.
+constexpr std::size_t kReadFront = 4096;
 
 // A tab between other bytes: a line of a tab-separated table rather than of a cluster file.
 bool looksLikeColumns(std::string_view token) {
@@ -122,7 +125,7 @@ struct Reader {
     // Walks [p, end), finding the separators 64 bytes at a time, so that where each token
     // starts never waits on the conversion of the one before. Leaves a token that reaches `end`
     // open in the scanner for the next read. The bytes past `end` are readable and hold no
-    // separator.
+    // separator; the 16 bytes before `p` are readable.
     void walk(const char* p, const char* const end) {
         if (insideToken) {
             p = scanner.feed(p, end);
@@ -179,13 +182,15 @@ void parsing(const ByteSource& input, ReadClusterMap& map, std::uint32_t& cluste
     forEachPlacement(map, [&reader](std::uint32_t read, std::uint32_t cluster) {
         reader.buckets.add(mixRead(read), cluster);
     });
-    LargeArray<char> buffer(kReadSize + kReadPadding);
+    LargeArray<char> buffer(kReadFront + kReadSize + kReadPadding);
+    char* const bytes = buffer.data() + kReadFront;
+    std::memset(bytes - kReadPadding, 0, kReadPadding);
     for (;;) {
-        const std::size_t got = input.read(buffer.data(), kReadSize);
+        const std::size_t got = input.read(bytes, kReadSize);
         if (got == 0) break;
         // The walk reads up to 64 bytes ahead: make them readable and free of separators.
-        std::memset(buffer.data() + got, 0, kReadPadding);
-        reader.walk(buffer.data(), buffer.data() + got);
+        std::memset(bytes + got, 0, kReadPadding);
+        reader.walk(bytes, bytes + got);
     }
     reader.finish();
     map = reader.buckets.finish();

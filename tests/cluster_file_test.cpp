@@ -136,6 +136,38 @@ TEST(Parsing, CountsClustersAndTokensAndPlacesFirstOccurrences) {
     }
 }
 
+// The eight-byte conversion of plain tokens against the general one, for every digit count
+// around its word boundaries, each token after a long number whose digits must not leak into
+// it, and both inside a read and at the very start of one.
+TEST(Parsing, PlainTokensOfEveryLengthConvertAsTheGeneralConversion) {
+    const std::string before = "1999999999 ";
+    std::vector<std::string> tokens;
+    for (std::size_t digits = 1; digits <= 12; ++digits) {
+        for (const char* const sign : {"", "-", "+"}) {
+            std::string zeros = sign;
+            zeros.append(digits - 1, '0').push_back('7');
+            std::string nines = sign;
+            nines.append(digits, '9');
+            std::string power = sign;
+            power.append(1, '1').append(digits - 1, '0');
+            tokens.push_back(zeros);
+            if (digits <= 9) tokens.push_back(nines);
+            if (digits <= 10) tokens.push_back(power);
+        }
+    }
+    tokens.insert(tokens.end(), {"2147483647", "-2147483648", "1234567890", "-987654321"});
+    for (const std::string& token : tokens) {
+        const TokenValue value = convertToken(token);
+        ASSERT_EQ(value.status, TokenStatus::ok) << token;
+        std::map<std::uint32_t, std::uint32_t> expected = {{1999999999u, 0}};
+        expected.emplace(value.read, 0);
+        for (const std::size_t step : {before.size(), std::size_t{1} << 20}) {
+            const auto parsed = parseText(before + token + "\n", step);
+            EXPECT_EQ(contents(parsed.map), expected) << token << " step " << step;
+        }
+    }
+}
+
 TEST(Parsing, NotesTokensWithBytesAfterTheirDigits) {
     struct NotesCase {
         std::string text;

@@ -2,8 +2,8 @@
 //
 // `plainToken(begin, end, read)` converts the token [begin, end) eight bytes at a time when it
 // is [+-]digits with at most ten digits and within the signed 32-bit range, and returns false
-// for any other token, which the general conversion (reader/token_scanner.hpp) then takes. Up
-// to 16 bytes from the first digit must be readable, whatever the token's length.
+// for any other token, which the general conversion (reader/token_scanner.hpp) then takes. The
+// 16 bytes before `end` must be readable, whatever the token's length.
 #pragma once
 
 #include <bit>
@@ -36,7 +36,6 @@ constexpr std::uint64_t digitsValue(std::uint64_t word, unsigned count) {
     return (word * 10000 + (word >> 32)) & 0xFFFFFFFFu;
 }
 
-constexpr std::uint64_t kTenTo[] = {1, 10, 100};
 constexpr std::uint64_t kMostPositive = 2147483647u;
 
 }  // namespace plain_token_detail
@@ -47,19 +46,21 @@ inline bool plainToken(const char* begin, const char* end, std::uint32_t& read) 
     const char* const digits = begin + (negative || *begin == '+');
     const auto count = static_cast<unsigned>(end - digits);
     if (count - 1 >= 10) return false;
-    const std::uint64_t word = loadEight(digits);
-    std::uint64_t value;
-    if (count <= 8) {
-        const std::uint64_t ours =
-            count == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
-        if ((nonDigitBytes(word) & ours) != 0) return false;
-        value = digitsValue(word, count);
-    } else {
-        const std::uint64_t next = loadEight(digits + 8);
-        const std::uint64_t ours = (std::uint64_t{1} << (8 * (count - 8))) - 1;
-        if (nonDigitBytes(word) != 0 || (nonDigitBytes(next) & ours) != 0) return false;
-        value = digitsValue(word, 8) * kTenTo[count - 8] + digitsValue(next, count - 8);
-    }
+    // The 16 bytes that end with the token's last digit, so that where they are loaded from
+    // does not wait on the sign; the bytes before the digits are replaced by '0'.
+    std::uint64_t first = loadEight(end - 16);
+    std::uint64_t last = loadEight(end - 8);
+    const std::uint64_t keepFirst = count > 8 ? ~std::uint64_t{0} << (8 * (16 - count)) : 0;
+    const std::uint64_t keepLast =
+        count >= 8 ? ~std::uint64_t{0} : ~std::uint64_t{0} << (8 * (8 - count));
+    constexpr std::uint64_t kZeros = 0x3030303030303030u;
+    first = (first & keepFirst) | (kZeros & ~keepFirst);
+    last = (last & keepLast) | (kZeros & ~keepLast);
+    if ((nonDigitBytes(first) | nonDigitBytes(last)) != 0) return false;
+    // At most ten digits: only the top two bytes of the first word can be other than '0'.
+    const std::uint64_t top = (first >> 48) - 0x3030u;
+    const std::uint64_t value =
+        ((top & 0xFF) * 10 + (top >> 8)) * 100000000u + digitsValue(last, 8);
     if (value > kMostPositive + negative) return false;
     const auto low = static_cast<std::uint32_t>(value);
     read = negative ? 0u - low : low;

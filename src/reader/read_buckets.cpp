@@ -1,9 +1,11 @@
 #include "reader/read_buckets.hpp"
 
+#include "util/line_stream.hpp"
 #include "util/radix_sort.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -37,8 +39,15 @@ template <typename Visit>
 void visitEntries(const std::vector<ReadBuckets::Chunk>& chunks, std::size_t from, std::size_t to,
                   Visit visit) {
     std::size_t start = 0;
-    for (const ReadBuckets::Chunk& chunk : chunks) {
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const ReadBuckets::Chunk& chunk = chunks[c];
         if (start >= to) break;
+        // The chunks lie apart in memory: start the next one's first lines coming while this
+        // one is read, where the hardware's prefetcher would wait for a few misses.
+        if (c + 1 < chunks.size()) {
+            for (std::size_t line = 0; line < 16; ++line)
+                __builtin_prefetch(chunks[c + 1].data + 8 * line);
+        }
         const std::size_t begin = std::max(from, start);
         const std::size_t end = std::min(to, start + chunk.capacity);
         for (std::size_t i = begin; i < end; ++i)
@@ -122,7 +131,13 @@ void ReadBuckets::moveStaged(std::size_t bucket) {
     staged_[bucket] = 0;
     if (state.limit - state.tail >= static_cast<std::ptrdiff_t>(kStagedEntries) &&
         left == kStagedEntries) {
-        std::memcpy(state.tail, from, sizeof(Staging));
+        // A whole line to a line boundary (the usual case: chunks start on one and fill a line
+        // at a time) bypasses the cache; the bucket is read again only when it is sorted.
+        if (reinterpret_cast<std::uintptr_t>(state.tail) % sizeof(Staging) == 0) {
+            streamLine(state.tail, from);
+        } else {
+            std::memcpy(state.tail, from, sizeof(Staging));
+        }
         state.tail += kStagedEntries;
         held_ += kStagedEntries;
         return;
@@ -139,6 +154,7 @@ void ReadBuckets::moveStaged(std::size_t bucket) {
 }
 
 void ReadBuckets::sortAndThin(std::size_t bucket) {
+    streamFence();
     Bucket& state = buckets_[bucket];
     const std::size_t n = sizeOf(bucket);
     const std::size_t settled = state.settled;
