@@ -210,4 +210,12 @@ inline Clustering deriveEvaluated(const Clustering& reference, std::uint64_t n, 
     return clusters;
 }
 
+// Every membership of every cluster, repeats included: the tokens of the written file.
+inline std::uint64_t tokens(const Clustering& clusters) {
+    std::uint64_t count = 0;
+    for (const auto& cluster : clusters)
+        count += cluster.size();
+    return count;
+}
+
 }  // namespace bench

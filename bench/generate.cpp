@@ -87,13 +87,6 @@ void writeClustering(const Clustering& clusters, const std::vector<std::uint32_t
     if (std::fclose(out) != 0) throw std::runtime_error("error writing " + path);
 }
 
-std::uint64_t tokens(const Clustering& clusters) {
-    std::uint64_t count = 0;
-    for (const auto& cluster : clusters)
-        count += cluster.size();
-    return count;
-}
-
 [[noreturn]] void usage() {
     std::fputs(
         "usage: generate --reads N [--mode realistic|many-small|unrelated]\n"

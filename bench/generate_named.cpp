@@ -241,13 +241,6 @@ void writeUc(const Clustering& clusters, const ReadFacts& facts, Rng& rng,
     out.close();
 }
 
-std::uint64_t tokens(const Clustering& clusters) {
-    std::uint64_t count = 0;
-    for (const auto& cluster : clusters)
-        count += cluster.size();
-    return count;
-}
-
 [[noreturn]] void usage() {
     std::fputs(
         "usage: generate_named --reads N [--seed S] [--truth PATH] [--mmseqs PATH]\n"

@@ -9,9 +9,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "io/line_scanner.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
+#include "io/line_scanner.hpp"
 
 namespace clusterscore {
 

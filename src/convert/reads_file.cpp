@@ -1,8 +1,8 @@
 #include "convert/reads_file.hpp"
 
-#include "io/line_scanner.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
+#include "io/line_scanner.hpp"
 
 namespace clusterscore {
 
