@@ -18,6 +18,7 @@
 
 #include "convert/cluster_formats.hpp"
 #include "convert/clustering.hpp"
+#include "convert/input_pipeline.hpp"
 #include "convert/read_names.hpp"
 #include "convert/reads_file.hpp"
 #include "io/file_error.hpp"
@@ -57,9 +58,8 @@ Reading readAs(std::string_view text, std::size_t piece) {
         } else {
             const std::optional<InputFormat> parsed = formatNamed(format);
             if (!parsed) finding("unknown format " + format);
-            ClusteringBuilder builder(names, false, *parsed, "in", "");
-            parseClusterInput(*parsed, piecesOf(text, piece), "in",
-                              [&](const Membership& membership) { builder.add(membership); });
+            ClusteringBuilder builder(names, NameRules{}, *parsed, "in");
+            parseAndNumber(*parsed, piecesOf(text, piece), "in", HeaderRule::detect, builder);
             Clustering clustering = builder.finish();
             reading.reads = std::move(clustering.reads);
             reading.clusterEnd = std::move(clustering.clusterEnd);

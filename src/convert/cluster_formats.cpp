@@ -306,15 +306,4 @@ InputNotes parseClusterBatches(InputFormat format, const ByteReader& read, const
     return std::move(parser.notes);
 }
 
-InputNotes parseClusterInput(InputFormat format, const ByteReader& read, const std::string& path,
-                             const MembershipSink& sink, HeaderRule header) {
-    return parseClusterBatches(
-        format, read, path,
-        [&](std::span<const Membership> batch) {
-            for (const Membership& membership : batch)
-                sink(membership);
-        },
-        header);
-}
-
 }  // namespace clusterscore

@@ -1,8 +1,8 @@
 // The clustering formats clusterscore-convert reads, parsed into memberships.
 //
-// `parseClusterInput` reads one input line by line and reports every (cluster, read) pair it
-// lists to `sink`, in file order; `parseClusterBatches` does the same a batch at a time, so that
-// the caller can look up many names at once. A cluster is named by a key that is unique within
+// `parseClusterBatches` reads one input line by line and reports every (cluster, read) pair it
+// lists to `sink`, in file order, a batch at a time, so that the caller can look up many names
+// at once. A cluster is named by a key that is unique within
 // the input; `ownCluster` marks a read that forms a cluster of its own and has no key. The
 // views in a membership are valid until the sink returns. The formats:
 //   cdhit     CD-HIT .clstr: ">Cluster N" opens cluster N; a member line reads
@@ -53,7 +53,6 @@ struct Membership {
     bool ownCluster;
 };
 
-using MembershipSink = std::function<void(const Membership&)>;
 using MembershipBatchSink = std::function<void(std::span<const Membership>)>;
 
 // Facts gathered on the way that may call for a note or a warning.
@@ -75,8 +74,6 @@ bool cdhitNamesLookTruncated(const InputNotes& notes);
 // rather than as a read's name: case, '_', '-' and ' ' aside, one of a list of such words.
 bool isColumnWord(std::string_view field);
 
-InputNotes parseClusterInput(InputFormat format, const ByteReader& read, const std::string& path,
-                             const MembershipSink& sink, HeaderRule header = HeaderRule::detect);
 InputNotes parseClusterBatches(InputFormat format, const ByteReader& read, const std::string& path,
                                const MembershipBatchSink& sink,
                                HeaderRule header = HeaderRule::detect);

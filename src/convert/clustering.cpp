@@ -96,12 +96,6 @@ void ClusteringBuilder::resolve(std::span<const Membership> batch, ResolvedBatch
     }
 }
 
-void ClusteringBuilder::add(std::span<const Membership> batch) {
-    resolved_.clear();
-    resolve(batch, resolved_);
-    number(resolved_);
-}
-
 void ClusteringBuilder::numberReads(ResolvedBatch& batch) {
     // Each lookup prefetches the one kAhead places on, so that the table's cache misses
     // overlap.

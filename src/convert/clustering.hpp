@@ -85,16 +85,10 @@ struct NameRules {
 class ClusteringBuilder {
   public:
     ClusteringBuilder(ReadNames& names, NameRules rules, InputFormat format, std::string path);
-    // Without a reference: `namesFixed` as NameRules::fixedNames.
-    ClusteringBuilder(ReadNames& names, bool namesFixed, InputFormat format, std::string path,
-                      std::string readsPath)
-        : ClusteringBuilder(names, NameRules{namesFixed, 0, std::move(readsPath)}, format,
-                            std::move(path)) {}
 
-    void add(std::span<const Membership> batch);
-    void add(const Membership& membership) { add(std::span<const Membership>(&membership, 1)); }
-    // The three steps of `add`, for callers that run them on three threads in turn: `resolve`
-    // appends the batch to `into`, numbering its clusters; `numberReads` numbers its reads in
+    // Memberships are added in three steps, which `parseAndNumber` (convert/input_pipeline.hpp)
+    // runs on three threads in turn: `resolve` appends the batch to `into`, numbering its
+    // clusters; `numberReads` numbers its reads in
     // the table of names, up to the first that fails, whose error it keeps in the batch;
     // `record` adds the numbered ones to the clustering and the counts, then throws the kept
     // error, so that errors come in file order. Calls of each step must come in file order;
@@ -111,10 +105,6 @@ class ClusteringBuilder {
     std::uint32_t numberOf(std::string_view read, std::uint64_t line, const Fingerprint& key);
     std::uint32_t clusterOf(const Membership& membership);
     void noteListed(std::string_view name, std::uint64_t line, std::uint32_t read);
-    void number(ResolvedBatch& batch) {
-        numberReads(batch);
-        record(batch);
-    }
     std::uint64_t lineOfMembership(std::uint64_t index) const;
 
     ReadNames& names_;
@@ -134,7 +124,6 @@ class ClusteringBuilder {
     std::uint64_t repeatedReads_ = 0;
     std::string firstRepeated_;
     InputCounts counts_;
-    ResolvedBatch resolved_;  // add's own
 };
 
 }  // namespace clusterscore

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/file_error.hpp"
+#include "support/memberships.hpp"
 #include "support/text_input.hpp"
 
 namespace clusterscore {
@@ -17,7 +18,7 @@ std::vector<std::string> parse(InputFormat format, const std::string& text,
                                InputNotes* notes = nullptr,
                                HeaderRule header = HeaderRule::detect) {
     std::vector<std::string> seen;
-    const InputNotes found = parseClusterInput(
+    const InputNotes found = test_support::parseMemberships(
         format, test_support::textReader(text, 5), "in.txt",
         [&](const Membership& m) {
             EXPECT_EQ(m.ownCluster, m.cluster.empty());
@@ -282,12 +283,13 @@ TEST(ConvertFormats, OverlongLineIsAnError) {
 TEST(ConvertFormats, TheFirstErrorOfTheFileIsReported) {
     std::vector<std::uint64_t> lines;
     try {
-        parseClusterInput(InputFormat::truth, test_support::textReader("a\tX\nb\tX\nc\n"), "in.txt",
-                          [&](const Membership& m) {
-                              lines.push_back(m.line);
-                              if (m.read == "b")
-                                  throw InputError("in.txt", m.line, "from the sink");
-                          });
+        test_support::parseMemberships(InputFormat::truth,
+                                       test_support::textReader("a\tX\nb\tX\nc\n"), "in.txt",
+                                       [&](const Membership& m) {
+                                           lines.push_back(m.line);
+                                           if (m.read == "b")
+                                               throw InputError("in.txt", m.line, "from the sink");
+                                       });
         ADD_FAILURE() << "no error";
     } catch (const InputError& error) {
         EXPECT_EQ(std::string(error.what()), "in.txt:2: from the sink");

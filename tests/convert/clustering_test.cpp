@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/input_pipeline.hpp"
 #include "convert/reads_file.hpp"
 #include "io/file_error.hpp"
 #include "support/text_input.hpp"
@@ -32,8 +33,7 @@ Clustering build(ReadNames& names, bool fixed, InputFormat format, const std::st
                  InputCounts* counts = nullptr, std::uint64_t referenceReads = 0) {
     ClusteringBuilder builder(names, NameRules{fixed, referenceReads, "reads.fa"}, format,
                               "in.txt");
-    parseClusterInput(format, test_support::textReader(text), "in.txt",
-                      [&](const Membership& m) { builder.add(m); });
+    parseAndNumber(format, test_support::textReader(text), "in.txt", HeaderRule::detect, builder);
     Clustering clustering = builder.finish();
     if (counts) *counts = builder.counts();
     return clustering;
