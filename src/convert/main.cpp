@@ -295,17 +295,27 @@ void warnAbout(const std::string& path, const Input& input, const InputNotes& no
     }
 }
 
-// The size of a plain file's content, for showing progress; 0 when unknown (a pipe, gzip).
-std::uint64_t contentSize(const std::string& path) {
+// A regular file's size and whether it starts with the gzip magic; nullopt for a pipe or
+// standard input, whose size is unknown.
+struct FileShape {
+    std::uint64_t size;
+    bool gzip;
+};
+std::optional<FileShape> shapeOf(const std::string& path) {
     std::error_code error;
-    if (path == kStandardInputPath || !fs::is_regular_file(path, error)) return 0;
+    if (path == kStandardInputPath || !fs::is_regular_file(path, error)) return std::nullopt;
     const std::uintmax_t size = fs::file_size(path, error);
-    if (error) return 0;
+    if (error) return std::nullopt;
     std::ifstream file(path, std::ios::binary);
     char magic[2] = {};
     file.read(magic, 2);
-    if (file && magic[0] == '\x1f' && magic[1] == '\x8b') return 0;
-    return size;
+    return FileShape{size, file && magic[0] == '\x1f' && magic[1] == '\x8b'};
+}
+
+// The size of a plain file's content, for showing progress; 0 when unknown (a pipe, gzip).
+std::uint64_t contentSize(const std::string& path) {
+    const std::optional<FileShape> shape = shapeOf(path);
+    return shape && !shape->gzip ? shape->size : 0;
 }
 
 // How many lines the first input holds, guessed from its size (a gzip file's trailer gives the
@@ -313,20 +323,17 @@ std::uint64_t contentSize(const std::string& path) {
 // first input's reads are most of the names a call numbers, so the table of names is sized for
 // them once instead of growing.
 std::uint64_t estimatedLines(const std::string& path) {
-    std::error_code error;
-    if (path == kStandardInputPath || !fs::is_regular_file(path, error)) return 0;
-    std::uint64_t size = fs::file_size(path, error);
-    if (error || size == 0) return 0;
-    std::ifstream file(path, std::ios::binary);
-    char magic[2] = {};
-    if (!file.read(magic, 2)) return 0;
-    if (magic[0] == '\x1f' && magic[1] == '\x8b') {
+    const std::optional<FileShape> shape = shapeOf(path);
+    if (!shape || shape->size == 0) return 0;
+    std::uint64_t size = shape->size;
+    if (shape->gzip) {
+        std::ifstream file(path, std::ios::binary);
         unsigned char trailer[4] = {};
         file.seekg(-4, std::ios::end);
         if (!file.read(reinterpret_cast<char*>(trailer), 4)) return 0;
         // The size modulo 2^32: content above 4 GiB is not guessed.
         size = trailer[0] | trailer[1] << 8 | trailer[2] << 16 | std::uint64_t{trailer[3]} << 24;
-        if (size < fs::file_size(path, error)) return 0;
+        if (size < shape->size) return 0;
     }
     constexpr std::size_t kSample = std::size_t{1} << 16;
     std::string sample(kSample, '\0');
