@@ -318,40 +318,6 @@ std::uint64_t contentSize(const std::string& path) {
     return shape && !shape->gzip ? shape->size : 0;
 }
 
-// How many lines the first input holds, guessed from its size (a gzip file's trailer gives the
-// size of its content) and the mean length of its first lines; 0 when unknown (a pipe). The
-// first input's reads are most of the names a call numbers, so the table of names is sized for
-// them once instead of growing.
-std::uint64_t estimatedLines(const std::string& path) {
-    const std::optional<FileShape> shape = shapeOf(path);
-    if (!shape || shape->size == 0) return 0;
-    std::uint64_t size = shape->size;
-    if (shape->gzip) {
-        std::ifstream file(path, std::ios::binary);
-        unsigned char trailer[4] = {};
-        file.seekg(-4, std::ios::end);
-        if (!file.read(reinterpret_cast<char*>(trailer), 4)) return 0;
-        // The size modulo 2^32: content above 4 GiB is not guessed.
-        size = trailer[0] | trailer[1] << 8 | trailer[2] << 16 | std::uint64_t{trailer[3]} << 24;
-        if (size < shape->size) return 0;
-    }
-    constexpr std::size_t kSample = std::size_t{1} << 16;
-    std::string sample(kSample, '\0');
-    ByteReader read = openInput(path).read;
-    std::size_t got = 0;
-    while (got < kSample) {
-        const std::size_t more = read(sample.data() + got, kSample - got);
-        if (more == 0) break;
-        got += more;
-    }
-    const auto lines = static_cast<std::uint64_t>(
-        std::count(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(got), '\n'));
-    if (lines == 0) return 0;
-    // At least 16 bytes a line, so that short first lines cannot make the guess, and the table
-    // sized for it, many times too large.
-    return size / std::max<std::uint64_t>(got / lines, 16);
-}
-
 std::string plural(std::uint64_t count, const std::string& noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
@@ -420,8 +386,6 @@ int run(const Options& options, const std::string& readIdsPath) {
                                   : " numbered by an earlier call (the reference); new reads are "
                                     "numbered after them"));
     }
-
-    if (!options.reads && !options.readIds) names.reserve(estimatedLines(options.inputs[0].path));
 
     std::vector<std::unique_ptr<OutputFile>> outputs;
     for (const Input& input : options.inputs) {
