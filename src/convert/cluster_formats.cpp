@@ -88,6 +88,7 @@ class Parser {
     }
 
     void emit(std::string_view cluster, std::string_view read) {
+        read = withoutTrailingCarriageReturns(read);
         if (read.empty()) fail("empty read name in " + quoteBytes(line()));
         // Field by field: a whole temporary copied in stalls on store forwarding.
         Membership& membership = batch_[used_++];

@@ -70,6 +70,16 @@ constexpr std::size_t kCdhitNameCut = 19;
 // Whether the names of a CD-HIT input look cut short by CD-HIT.
 bool cdhitNamesLookTruncated(const InputNotes& notes);
 
+// A read name as every input gives it: without the carriage returns that end it. A line's own
+// CR is dropped with its line feed, but one can end a name inside a line (a table's first
+// column, edited on Windows); read_ids.tsv could not carry it, since its lines lose a CR at
+// their end, so "read\r" and "read" are taken for one read in every input and every call.
+inline std::string_view withoutTrailingCarriageReturns(std::string_view name) {
+    while (!name.empty() && name.back() == '\r')
+        name.remove_suffix(1);
+    return name;
+}
+
 // Whether `field` reads as the name of a column of read names ("read", "Read_ID", "member"...)
 // rather than as a read's name: case, '_', '-' and ' ' aside, one of a list of such words.
 bool isColumnWord(std::string_view field);

@@ -2,6 +2,7 @@
 // files whose read identifiers agree across every file of one call.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,11 +21,13 @@
 #include "convert/input_pipeline.hpp"
 #include "convert/output_file.hpp"
 #include "convert/output_files.hpp"
+#include "convert/output_folder.hpp"
 #include "convert/progress.hpp"
 #include "convert/read_ahead.hpp"
 #include "convert/read_ids_file.hpp"
 #include "convert/read_names.hpp"
 #include "convert/reads_file.hpp"
+#include "convert/termination_signals.hpp"
 #include "io/diagnostics.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
@@ -110,8 +113,9 @@ struct Options {
 };
 
 // Every message of the program goes through here, which owns its name and escapes what it says.
+// A message that cannot be written to a closed pipe ends the call as SIGPIPE would have.
 void printError(const std::string& message) {
-    printDiagnostic(kProgram, message);
+    if (!printDiagnostic(kProgram, message) && errno == EPIPE) raisePipeSignal();
 }
 
 void warn(const std::string& message) {
@@ -232,51 +236,81 @@ bool sameFile(const std::string& a, const std::string& b) {
     return fs::equivalent(a, b, error) && !error;
 }
 
-// Names every output and refuses those that would clash with each other or replace an input.
-// An earlier call's read_ids.tsv is read before the new one replaces it, so it may be the same.
-std::string planOutputs(Options& options) {
-    const std::string readIds = (fs::path(options.outDir) / "read_ids.tsv").string();
+constexpr const char* kReadIdsName = "read_ids.tsv";
+
+// Names every output, refusing two outputs of one name. Nothing on disk is looked at yet.
+void nameOutputs(Options& options) {
+    std::vector<std::string> taken{kReadIdsName};
+    for (Input& input : options.inputs) {
+        input.output = outputName(input);
+        if (std::find(taken.begin(), taken.end(), input.output) != taken.end()) {
+            throw UsageError{"two outputs would be named " +
+                             quoteBytes((fs::path(options.outDir) / input.output).string()) +
+                             ": give inputs with different base names, or name them "
+                             "(NAME=FORMAT:FILE)"};
+        }
+        taken.push_back(input.output);
+    }
+}
+
+// Whether `path` lies inside the folder `folder`.
+bool isInside(const std::string& path, const std::string& folder) {
+    std::error_code error;
+    const fs::path where = fs::weakly_canonical(path, error);
+    if (error) return false;
+    const fs::path root = fs::weakly_canonical(folder, error);
+    if (error) return false;
+    const auto [rootEnd, whereAt] =
+        std::mismatch(root.begin(), root.end(), where.begin(), where.end());
+    return rootEnd == root.end();
+}
+
+// With the folder locked: continues the folder's read_ids.tsv unless the numbering is fixed
+// otherwise, and refuses inputs that are outputs of this call, by name, link or inode, or that
+// lie in its staging folder, before anything is written. The read_ids.tsv that the call
+// continues is read whole before the new one takes its place, so it may be that output.
+void checkOutputsAgainstInputs(Options& options, const OutputFolder& folder) {
+    const std::string readIds = folder.finalPath(kReadIdsName);
     if (!options.reads && !options.readIds) {
         std::error_code error;
-        if (fs::is_regular_file(readIds, error)) {
-            options.readIds = readIds;
-        }
+        if (fs::is_regular_file(readIds, error)) options.readIds = readIds;
     }
     std::vector<std::string> sources;
     for (const Input& input : options.inputs)
         sources.push_back(input.path);
     if (options.reads) sources.push_back(*options.reads);
+    if (options.readIds) sources.push_back(*options.readIds);
 
     std::vector<std::string> outputs{readIds};
-    for (Input& input : options.inputs) {
-        input.output = (fs::path(options.outDir) / outputName(input)).string();
-        for (const std::string& taken : outputs) {
-            if (taken == input.output) {
-                throw UsageError{"two outputs would be named " + quoteBytes(input.output) +
-                                 ": give inputs with different base names, or name them "
-                                 "(NAME=FORMAT:FILE)"};
-            }
-        }
-        outputs.push_back(input.output);
-    }
-    if (options.readIds) {
-        for (std::size_t i = 1; i < outputs.size(); ++i) {
-            if (outputs[i] == *options.readIds || sameFile(outputs[i], *options.readIds)) {
-                throw UsageError{"output " + quoteBytes(outputs[i]) +
-                                 " would overwrite the input " + quoteBytes(*options.readIds) +
-                                 ": choose another --out-dir"};
-            }
+    for (const Input& input : options.inputs) {
+        outputs.push_back(folder.finalPath(input.output));
+        // "-" is named stdin.clusters: a second call with "-" would replace the first's output.
+        if (input.path == kStandardInputPath && input.name.empty() && fs::exists(outputs.back())) {
+            throw UsageError{quoteBytes(outputs.back()) +
+                             " already holds the output of an earlier call that read standard "
+                             "input: name this one's output (NAME=FORMAT:-), or give another "
+                             "--out-dir"};
         }
     }
-    for (const std::string& output : outputs) {
-        for (const std::string& source : sources) {
+    for (const std::string& source : sources) {
+        if (source == kStandardInputPath) continue;
+        const bool continued = options.readIds && source == *options.readIds;
+        for (const std::string& output : outputs) {
+            if (continued && output == readIds) continue;
             if (output == source || sameFile(output, source)) {
                 throw UsageError{"output " + quoteBytes(output) + " would overwrite the input " +
                                  quoteBytes(source) + ": choose another --out-dir"};
             }
         }
+        if (isInside(source, folder.stagingFolder())) {
+            throw UsageError{"input " + quoteBytes(source) +
+                             " lies in this call's own staging folder"};
+        }
     }
-    return readIds;
+}
+
+std::string plural(std::uint64_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
 void warnAbout(const std::string& path, const Input& input, const InputNotes& notes,
@@ -289,9 +323,10 @@ void warnAbout(const std::string& path, const Input& input, const InputNotes& no
              "CD-HIT with -d 0 to keep whole names, or check them against read_ids.tsv");
     }
     if (clustering.repeatedReads > 0) {
-        warn(path + ": " + std::to_string(clustering.repeatedReads) +
-             " memberships repeat a read already listed (first: " +
-             quoteBytes(clustering.firstRepeated) + "); kept, the scorer counts each of them");
+        warn(path + ": " + plural(clustering.repeatedReads, "membership") +
+             (clustering.repeatedReads == 1 ? " repeats" : " repeat") +
+             " a read already listed (first: " + quoteBytes(clustering.firstRepeated) +
+             "); kept, the scorer counts each of them");
     }
 }
 
@@ -316,10 +351,6 @@ std::optional<FileShape> shapeOf(const std::string& path) {
 std::uint64_t contentSize(const std::string& path) {
     const std::optional<FileShape> shape = shapeOf(path);
     return shape && !shape->gzip ? shape->size : 0;
-}
-
-std::string plural(std::uint64_t count, const std::string& noun) {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
 // What the numbering is checked against: the reads file, an earlier call's read_ids.tsv, or
@@ -350,25 +381,24 @@ std::string summaryOf(const std::string& path, const InputCounts& counts,
     return line;
 }
 
-// Removes the output folder on failure when this run created it and left it empty.
-struct CreatedFolder {
-    std::string path;
-    bool created = false;
-    bool keep = false;
-    ~CreatedFolder() {
-        std::error_code error;
-        if (created && !keep) fs::remove(path, error);  // only removes an empty folder
-    }
-};
+// The name that summaries and progress give an input: its NAME when the user gave one, else
+// the path as typed ("standard input" for "-").
+std::string shownName(const Input& input, const ByteSource& source) {
+    return input.name.empty() ? source.name : input.name;
+}
 
-int run(const Options& options, const std::string& readIdsPath) {
-    CreatedFolder folder{options.outDir};
-    std::error_code error;
-    folder.created = fs::create_directories(options.outDir, error);
-    if (error) throw OutputError(options.outDir, error.message());
+int run(Options& options, TerminationSignals& signals) {
+    OutputFolder folder(options.outDir);
+    signals.onSignal([&folder] { folder.abandon(); });
+    if (folder.completedCommits() > 0) {
+        printError(fileMessage(options.outDir, 0,
+                               "completed the outputs of an earlier call that was stopped while "
+                               "moving them into place"));
+    }
+    checkOutputsAgainstInputs(options, folder);
 
     Progress progress;
-    OutputFile readIds(readIdsPath);
+    OutputFile readIds(folder.stagingPath(kReadIdsName), folder.finalPath(kReadIdsName));
     ReadNames names(&readIds);
     Reference reference;
     if (options.reads || options.readIds) {
@@ -381,20 +411,24 @@ int run(const Options& options, const std::string& readIdsPath) {
         progress.clear();
         reference.name = source.name;
         reference.reads = names.size();
+        if (reference.reads == 0) {
+            throw InputError(source.name, "holds no reads, so no input can share a read with it");
+        }
         printError(source.name + ": " + plural(reference.reads, "read") +
                    (options.reads ? " (the reference)"
                                   : " numbered by an earlier call (the reference); new reads are "
                                     "numbered after them"));
     }
 
-    std::vector<std::unique_ptr<OutputFile>> outputs;
+    std::vector<std::string> written;
     for (const Input& input : options.inputs) {
         const ByteSource source = openInput(input.path);
+        const std::string shown = shownName(input, source);
         ClusteringBuilder builder(
             names,
             NameRules{options.reads.has_value(), reference.reads, options.reads.value_or("")},
             input.format, source.name);
-        progress.start("reading " + source.name, contentSize(input.path));
+        progress.start("reading " + shown, contentSize(input.path));
         const InputNotes notes =
             parseAndNumber(input.format, progress.counting(readAhead(source.read)), source.name,
                            options.header, builder);
@@ -405,43 +439,46 @@ int run(const Options& options, const std::string& readIdsPath) {
                        ": skipped as a header: " + quoteBytes(notes.header) +
                        " (--no-header reads it as data)");
         }
-        warnAbout(source.name, input, notes, clustering);
-        printError(summaryOf(source.name, builder.counts(), reference));
+        warnAbout(shown, input, notes, clustering);
+        if (reference.name.empty() && builder.counts().reads == 0) {
+            throw InputError(source.name,
+                             "holds no reads: the first input is the reference, which every "
+                             "other input is checked against");
+        }
+        printError(summaryOf(shown, builder.counts(), reference));
         if (reference.name.empty()) {
-            reference.name = source.name;
+            reference.name = shown;
             reference.first = builder.counts().firstRead;
             reference.reads = names.size();
         }
-        outputs.push_back(std::make_unique<OutputFile>(input.output));
-        writeClusters(*outputs.back(), clustering);
-        outputs.back()->finish();
+        OutputFile output(folder.stagingPath(input.output), folder.finalPath(input.output));
+        writeClusters(output, clustering);
+        output.finish();
+        written.push_back(input.output);
     }
     readIds.finish();
-    for (const auto& output : outputs)
-        output->commit();
-    readIds.commit();
-    folder.keep = true;
+    written.push_back(kReadIdsName);
+    folder.commit(written);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First, before any thread starts, so that every thread leaves these signals to the
+    // watcher, which removes what the call wrote before it ends.
+    TerminationSignals signals;
     std::ios::sync_with_stdio(false);
-    Options options;
-    std::string readIdsPath;
     try {
         auto parsed = parseArguments(argc, argv);
         if (!parsed) return std::cout.flush() ? 0 : 1;
-        options = std::move(*parsed);
-        readIdsPath = planOutputs(options);
+        Options options = std::move(*parsed);
+        nameOutputs(options);
+        return run(options, signals);
     } catch (const UsageError& error) {
         printError(error.message);
         std::cerr << "Try '" << kProgram << " --help' for more information.\n";
         return 2;
-    }
-    try {
-        return run(options, readIdsPath);
     } catch (const FileError& error) {
         printError(error.what());
     } catch (const std::length_error& error) {

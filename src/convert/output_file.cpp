@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 
 #include "io/file_error.hpp"
@@ -29,27 +28,27 @@ int writeAll(int fd, const char* bytes, std::size_t size) {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string path)
+OutputFile::OutputFile(std::string path, std::string shownPath)
     : path_(std::move(path)),
-      temporary_(path_ + ".part"),
-      buffer_(std::make_unique<char[]>(kBufferSize)),
-      writing_(std::make_unique<char[]>(kBufferSize)) {
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw outputSystemError(path_, errno);
+      shown_(shownPath.empty() ? path_ : std::move(shownPath)),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
+      writing_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw outputSystemError(shown_, errno);
 }
 
 OutputFile::~OutputFile() {
     if (written_.valid()) written_.wait();
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_) std::remove(temporary_.c_str());
+    if (!finished_) ::unlink(path_.c_str());
 }
 
 void OutputFile::fail(int error) {
     if (written_.valid()) written_.wait();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    std::remove(temporary_.c_str());
-    throw outputSystemError(path_, error);
+    ::unlink(path_.c_str());
+    throw outputSystemError(shown_, error);
 }
 
 void OutputFile::settle() {
@@ -79,20 +78,12 @@ void OutputFile::finish() {
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) {
         const int error = errno;
-        std::remove(temporary_.c_str());
-        throw outputSystemError(path_, error);
+        ::unlink(path_.c_str());
+        throw outputSystemError(shown_, error);
     }
+    finished_ = true;
     buffer_.reset();
     writing_.reset();
-}
-
-void OutputFile::commit() {
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        const int error = errno;
-        std::remove(temporary_.c_str());
-        throw outputSystemError(path_, error);
-    }
-    committed_ = true;
 }
 
 }  // namespace clusterscore

@@ -1,12 +1,14 @@
-// One output file of the converter, written in large blocks under a temporary name.
+// One output file of the converter, written in large blocks.
 //
-// `OutputFile(path)` creates "PATH.part" at once (so that a folder that cannot be written to
-// fails before any input is read) and buffers what is appended, writing it 4 MiB at a time on a
-// thread of its own while the next block fills, so that writing costs the caller little.
-// `finish` writes the rest and closes the file; `commit` then renames it to PATH. A file that is
-// destroyed before it was committed is removed, so that an error, wherever it comes, leaves no
-// partial output under a final name. Failures throw `OutputError("PATH: reason")`, named after
-// the final path, which is the one the user knows.
+// `OutputFile(path, shownPath)` creates PATH as a new file at once (O_EXCL, no symbolic link
+// followed: a file or link already there is an error, never written through), so that a folder
+// that cannot be written to fails before any input is read. What is appended is buffered and
+// written 4 MiB at a time on a thread of its own while the next block fills, so that writing
+// costs the caller little. `finish` writes the rest and closes the file. A file destroyed before
+// it was finished is removed. The converter creates its outputs in a staging folder of its own
+// and moves them into place all at once (convert/output_folder.hpp); failures throw
+// `OutputError("SHOWN: reason")`, named after `shownPath` (PATH when empty), the final path
+// that the user knows.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +23,7 @@ namespace clusterscore {
 
 class OutputFile {
   public:
-    explicit OutputFile(std::string path);
+    explicit OutputFile(std::string path, std::string shownPath = {});
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -60,7 +62,6 @@ class OutputFile {
     }
 
     void finish();
-    void commit();
     const std::string& path() const { return path_; }
 
   private:
@@ -73,9 +74,9 @@ class OutputFile {
     [[noreturn]] void fail(int error);
 
     std::string path_;
-    std::string temporary_;
+    std::string shown_;
     int fd_ = -1;
-    bool committed_ = false;
+    bool finished_ = false;
     std::unique_ptr<char[]> buffer_;
     std::unique_ptr<char[]> writing_;  // the block the writer thread has, while it has it
     std::future<int> written_;         // errno of that write, 0 when it went well

@@ -1,5 +1,6 @@
 #include "convert/read_ids_file.hpp"
 
+#include "convert/cluster_formats.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
 #include "io/line_scanner.hpp"
@@ -25,7 +26,7 @@ std::string readEarlierReadIds(const ByteReader& read, const std::string& path, 
             fail("expected \"" + expected + "<TAB>NAME\", as in a read_ids.tsv that " +
                  "clusterscore-convert wrote, found " + quoteBytes(line));
         }
-        const std::string_view name = line.substr(tab + 1);
+        const std::string_view name = withoutTrailingCarriageReturns(line.substr(tab + 1));
         if (name.empty()) fail("empty read name");
         const Fingerprint key = fingerprintOf(name);
         if (const auto known = names.find(key)) {

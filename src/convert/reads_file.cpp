@@ -1,5 +1,6 @@
 #include "convert/reads_file.hpp"
 
+#include "convert/cluster_formats.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
 #include "io/line_scanner.hpp"
@@ -32,7 +33,7 @@ class Reader {
     // Adds the name of the header line just read.
     void addName(ReadNames& names) const {
         const std::string_view text = line().substr(1);
-        const std::string_view name = nameOf(line());
+        const std::string_view name = withoutTrailingCarriageReturns(nameOf(line()));
         if (name.empty()) fail("empty read name");
         if (lines_.cut() && name.size() == text.size()) fail("read name too long");
         if (const auto known = names.find(name)) {

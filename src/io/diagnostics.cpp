@@ -7,13 +7,13 @@
 
 namespace clusterscore {
 
-void printDiagnostic(std::string_view program, std::string_view message) {
+bool printDiagnostic(std::string_view program, std::string_view message) {
     std::string line(program);
     line += ": ";
     line += printableText(message);
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    const bool written = std::fwrite(line.data(), 1, line.size(), stderr) == line.size();
+    return std::fflush(stderr) == 0 && written;
 }
 
 }  // namespace clusterscore

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "io/file_error.hpp"
@@ -12,16 +13,64 @@
 namespace clusterscore {
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : path(std::move(other.path)), fd(std::exchange(other.fd, -1)) {}
+    : path(std::move(other.path)),
+      fd(std::exchange(other.fd, -1)),
+      regular(other.regular),
+      openedSize(other.openedSize),
+      openedSeconds(other.openedSeconds),
+      openedNanoseconds(other.openedNanoseconds),
+      startOffset(other.startOffset),
+      bytesRead(other.bytesRead) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
     if (this != &other) {
         if (fd >= 0) ::close(fd);
         path = std::move(other.path);
         fd = std::exchange(other.fd, -1);
+        regular = other.regular;
+        openedSize = other.openedSize;
+        openedSeconds = other.openedSeconds;
+        openedNanoseconds = other.openedNanoseconds;
+        startOffset = other.startOffset;
+        bytesRead = other.bytesRead;
     }
     return *this;
 }
+
+namespace {
+
+void noteShape(InputFile& file, const struct stat& status) {
+    file.regular = S_ISREG(status.st_mode);
+    file.openedSize = static_cast<std::uint64_t>(status.st_size);
+    // Standard input may be a file that an earlier command has read part of.
+    const off_t offset = file.regular ? ::lseek(file.fd, 0, SEEK_CUR) : 0;
+    file.startOffset = offset > 0 ? static_cast<std::uint64_t>(offset) : 0;
+    file.openedSeconds = status.st_mtim.tv_sec;
+    file.openedNanoseconds = status.st_mtim.tv_nsec;
+}
+
+// At the end of a regular file: throws when it is not the file that was opened.
+void checkUnchanged(const InputFile& file) {
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0) throw inputSystemError(file.path, errno);
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const bool sameTime = status.st_mtim.tv_sec == file.openedSeconds &&
+                          status.st_mtim.tv_nsec == file.openedNanoseconds;
+    if (size != file.openedSize || !sameTime) {
+        throw InputError(file.path, "the file changed while it was read (" +
+                                        std::to_string(file.openedSize) + " bytes when opened, " +
+                                        std::to_string(size) +
+                                        " now): read it again once it is complete");
+    }
+    if (file.openedSize != 0 && file.startOffset + file.bytesRead != file.openedSize) {
+        throw InputError(file.path, "the file ended after " +
+                                        std::to_string(file.startOffset + file.bytesRead) +
+                                        " of its " + std::to_string(file.openedSize) +
+                                        " bytes: was it cut while it was read?");
+    }
+}
+
+}  // namespace
 
 InputFile::~InputFile() {
     if (fd >= 0) ::close(fd);
@@ -37,6 +86,7 @@ InputFile openFile(const std::string& path) {
     // A directory opens fine but only fails at the first read; say so before anything is read.
     if (S_ISDIR(status.st_mode)) throw inputSystemError(path, EISDIR);
     if (S_ISREG(status.st_mode)) ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    noteShape(file, status);
     return file;
 }
 
@@ -46,16 +96,24 @@ InputFile openStandardInput(const std::string& name) {
     file.fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     if (file.fd < 0) throw inputSystemError(name, errno);
     struct stat status {};
-    if (::fstat(file.fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        throw inputSystemError(name, EISDIR);
+    if (::fstat(file.fd, &status) == 0) {
+        if (S_ISDIR(status.st_mode)) throw inputSystemError(name, EISDIR);
+        noteShape(file, status);
     }
     return file;
 }
 
-std::size_t readSome(const InputFile& input, char* buffer, std::size_t capacity) {
+std::size_t readSome(InputFile& input, char* buffer, std::size_t capacity) {
     for (;;) {
         const ssize_t got = ::read(input.fd, buffer, capacity);
-        if (got >= 0) return static_cast<std::size_t>(got);
+        if (got > 0) {
+            input.bytesRead += static_cast<std::uint64_t>(got);
+            return static_cast<std::size_t>(got);
+        }
+        if (got == 0) {
+            if (input.regular && capacity > 0) checkUnchanged(input);
+            return 0;
+        }
         if (errno != EINTR) throw inputSystemError(input.path, errno);
     }
 }

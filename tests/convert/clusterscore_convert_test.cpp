@@ -547,8 +547,7 @@ TEST_F(ConvertCli, OutputsThatCannotBeWrittenLeaveNothing) {
         fs::permissions(in("locked"), fs::perms::owner_read | fs::perms::owner_exec);
         const ProgramRun locked = convert({"-o", in("locked"), "truth:" + in("truth.tsv")});
         EXPECT_EQ(locked.status, 1);
-        EXPECT_EQ(locked.err,
-                  "clusterscore-convert: " + in("locked/read_ids.tsv") + ": Permission denied\n");
+        EXPECT_EQ(locked.err, "clusterscore-convert: " + in("locked") + ": Permission denied\n");
         fs::permissions(in("locked"), fs::perms::owner_all);
     }
 }

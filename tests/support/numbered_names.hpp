@@ -20,12 +20,12 @@ namespace clusterscore::test_support {
 inline std::vector<std::string> numberedNames(const std::function<void(ReadNames&)>& fill) {
     const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) /
                                        ("read_ids_" + std::to_string(::getpid()) + ".tsv");
+    std::filesystem::remove(path);
     {
         OutputFile out(path.string());
         ReadNames names(&out);
         fill(names);
         out.finish();
-        out.commit();
     }
     std::vector<std::string> result;
     std::ifstream in(path);

@@ -1,0 +1,72 @@
+#include "convert/termination_signals.hpp"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace clusterscore {
+
+struct TerminationSignals::Shared {
+    std::mutex mutex;
+    std::function<void()> cleanup;
+};
+
+namespace {
+
+sigset_t terminationSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        sigaddset(&signals, signal);
+    return signals;
+}
+
+[[noreturn]] void endBySignal(int signal) {
+    ::signal(signal, SIG_DFL);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+    ::raise(signal);
+    std::_Exit(128 + signal);  // in case the signal was ignored all the same
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals() : shared_(std::make_shared<Shared>()) {
+    const sigset_t signals = terminationSignals();
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // The thread keeps the shared state alive; it is never joined, since sigwait cannot be told
+    // to stop, and the process ends around it.
+    std::thread([shared = shared_, signals] {
+        int signal = 0;
+        while (::sigwait(&signals, &signal) != 0) {
+        }
+        // Held to the end: main's destructor of this object waits on it, so that the process
+        // ends by the signal and never by a return from main in between.
+        const std::lock_guard guard(shared->mutex);
+        if (shared->cleanup) shared->cleanup();
+        endBySignal(signal);
+    }).detach();
+}
+
+TerminationSignals::~TerminationSignals() {
+    const std::lock_guard guard(shared_->mutex);
+    shared_->cleanup = nullptr;
+}
+
+void TerminationSignals::onSignal(std::function<void()> cleanup) {
+    const std::lock_guard guard(shared_->mutex);
+    shared_->cleanup = std::move(cleanup);
+}
+
+void raisePipeSignal() {
+    ::kill(::getpid(), SIGPIPE);
+}
+
+}  // namespace clusterscore

@@ -1,0 +1,38 @@
+// Ending the call cleanly when it is told to stop.
+//
+// `TerminationSignals` blocks SIGINT, SIGTERM, SIGHUP and SIGPIPE in the calling thread, and so
+// in every thread started after it (construct it first thing in main, before any thread), and
+// starts a thread that waits for them. When one comes, that thread runs the cleanup given to
+// `onSignal` (the converter removes its staging folder and the folders it created) and then
+// ends the process by the same signal, with its default action, so that the parent sees the
+// conventional status (128 + signal in a shell). The cleanup runs on an ordinary thread, not in
+// a signal handler, so it may take locks and call anything; it must not throw. A SIGPIPE that
+// a write to a closed pipe raises is the writing thread's own and stays blocked there (the write
+// fails with EPIPE): `raisePipeSignal` hands it to the watcher. Destroying the object drops the
+// cleanup; a signal after that ends the process by its default action.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace clusterscore {
+
+class TerminationSignals {
+  public:
+    TerminationSignals();
+    ~TerminationSignals();
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    void onSignal(std::function<void()> cleanup);
+
+    struct Shared;
+
+  private:
+    std::shared_ptr<Shared> shared_;
+};
+
+// Sends SIGPIPE to the process, for the watcher to handle as if the kernel had sent it.
+void raisePipeSignal();
+
+}  // namespace clusterscore
