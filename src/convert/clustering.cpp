@@ -11,7 +11,11 @@ namespace clusterscore {
 namespace {
 const std::string kCdhitHint = "; CD-HIT cuts names at " + std::to_string(kCdhitNameCut) +
                                " characters unless run with -d 0: rerun it with -d 0";
-}
+// A truth table whose first column repeats is most likely LABEL<TAB>READ.
+constexpr const char* kReversedTruthHint =
+    "; a truth table is READ<TAB>LABEL: if its first column holds the labels, read it as "
+    "truth-rev:FILE";
+}  // namespace
 
 ClusteringBuilder::ClusteringBuilder(ReadNames& names, NameRules rules, InputFormat format,
                                      std::string path)
@@ -81,7 +85,9 @@ void ClusteringBuilder::noteListed(std::string_view name, std::uint64_t line, st
             ++first;
         fail(line, "read " + quoteBytes(name) + " listed twice (first on line " +
                        std::to_string(lineOfMembership(first)) + ")" +
-                       (format_ == InputFormat::cdhit ? kCdhitHint : ""));
+                       (format_ == InputFormat::cdhit   ? kCdhitHint
+                        : format_ == InputFormat::truth ? kReversedTruthHint
+                                                        : ""));
     }
     if (repeatedReads_++ == 0) firstRepeated_ = name;
 }

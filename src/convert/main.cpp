@@ -381,6 +381,11 @@ std::string summaryOf(const std::string& path, const InputCounts& counts,
     return line;
 }
 
+// The reference holds no reads: the same error as an input that shares none with it.
+constexpr const char* kEmptyReference =
+    "holds no reads, so no input can share a read with it (the reference is the first input, "
+    "or the --reads or --read-ids file)";
+
 // The name that summaries and progress give an input: its NAME when the user gave one, else
 // the path as typed ("standard input" for "-").
 std::string shownName(const Input& input, const ByteSource& source) {
@@ -412,7 +417,7 @@ int run(Options& options, TerminationSignals& signals) {
         reference.name = source.name;
         reference.reads = names.size();
         if (reference.reads == 0) {
-            throw InputError(source.name, "holds no reads, so no input can share a read with it");
+            throw InputError(source.name, kEmptyReference);
         }
         printError(source.name + ": " + plural(reference.reads, "read") +
                    (options.reads ? " (the reference)"
@@ -441,9 +446,7 @@ int run(Options& options, TerminationSignals& signals) {
         }
         warnAbout(shown, input, notes, clustering);
         if (reference.name.empty() && builder.counts().reads == 0) {
-            throw InputError(source.name,
-                             "holds no reads: the first input is the reference, which every "
-                             "other input is checked against");
+            throw InputError(source.name, kEmptyReference);
         }
         printError(summaryOf(shown, builder.counts(), reference));
         if (reference.name.empty()) {

@@ -119,14 +119,16 @@ TEST(Clustering, RepeatedReadsAreErrorsWhereTheFormatListsEachReadOnce) {
     };
     const Case cases[] = {
         {InputFormat::truth, "a\tX\nb\tX\na\tX\n",
-         "in.txt:3: read \"a\" listed twice (first on line 1)"},
+         "in.txt:3: read \"a\" listed twice (first on line 1); a truth table is READ<TAB>LABEL: "
+         "if its first column holds the labels, read it as truth-rev:FILE"},
         {InputFormat::truthReversed, "X\ta\nY\ta\n",
          "in.txt:2: read \"a\" listed twice (first on line 1)"},
         {InputFormat::mmseqs, "a\ta\na\tb\nc\tb\n",
          "in.txt:3: read \"b\" listed twice (first on line 2)"},
         // the first line is found past skipped lines
         {InputFormat::truth, "# comment\n\nx\tX\n\na\tX\n# more\nb\tY\na\tY\n",
-         "in.txt:8: read \"a\" listed twice (first on line 5)"},
+         "in.txt:8: read \"a\" listed twice (first on line 5); a truth table is READ<TAB>LABEL: "
+         "if its first column holds the labels, read it as truth-rev:FILE"},
         {InputFormat::cdhit,
          ">Cluster 0\n0\t5nt, >r1... *\n>Cluster 1\n0\t5nt, >r2... *\n1\t5nt, >r3... at 9%\n"
          ">Cluster 2\n0\t5nt, >r3... *\n",

@@ -209,6 +209,10 @@ TEST_F(ConvertCli, UsageAndInputErrors) {
     writeFile(in("sub/x.tsv"), "r3\tA\n");
     writeFile(in("control.tsv"), "r1\tA\n\x1b]0;title\x07\tB\tC\n");
     writeFile(in("truncated.gz"), slurp(gzipped(fixture("truth.tsv"), "t.gz")).substr(0, 40));
+    writeFile(in("empty.tsv"), "");
+    const std::string kEmptyReference =
+        ": holds no reads, so no input can share a read with it (the reference is the first "
+        "input, or the --reads or --read-ids file)\n";
     const std::string tryHelp = "Try 'clusterscore-convert --help' for more information.\n";
     struct Case {
         std::vector<std::string> arguments;
@@ -267,6 +271,13 @@ TEST_F(ConvertCli, UsageAndInputErrors) {
         {{"-o", in("o"), "truth:" + in("truncated.gz")},
          1,
          "clusterscore-convert: " + in("truncated.gz") + ": corrupt or truncated gzip data\n"},
+        // an empty reference shares no read with anything
+        {{"-o", in("o"), "truth:" + in("empty.tsv"), "mmseqs:" + fixture("clu.tsv")},
+         1,
+         "clusterscore-convert: " + in("empty.tsv") + kEmptyReference},
+        {{"-o", in("o"), "-i", in("empty.tsv"), "mmseqs:" + fixture("clu.tsv")},
+         1,
+         "clusterscore-convert: " + in("empty.tsv") + kEmptyReference},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -467,6 +478,22 @@ TEST_F(ConvertCli, StandardInputAndPipesNameTheirOutputs) {
     ASSERT_EQ(named.status, 0) << named.err;
     EXPECT_EQ(runProgram({kScore, in("p/truth.tsv.clusters"), in("p/run1.clusters")}).out,
               kScoreOfClu);
+    // its summary gives the name, not the descriptor
+    EXPECT_NE(named.err.find("\nclusterscore-convert: run1: 9 reads in 3 clusters;"),
+              std::string::npos)
+        << named.err;
+
+    // a second call reading standard input into the folder would replace stdin.clusters
+    const std::string first = slurp(in("o/stdin.clusters"));
+    const ProgramRun again =
+        runProgram({kConvert, "-o", in("o"), "mmseqs:-"}, slurp(fixture("clu.tsv")));
+    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(again.err,
+              "clusterscore-convert: \"" + in("o/stdin.clusters") +
+                  "\" already holds the output of an earlier call that read standard "
+                  "input: name this one's output (NAME=FORMAT:-), or give another "
+                  "--out-dir\nTry 'clusterscore-convert --help' for more information.\n");
+    EXPECT_EQ(slurp(in("o/stdin.clusters")), first);
 
     const std::string tryHelp = "Try 'clusterscore-convert --help' for more information.\n";
     const std::string once =
@@ -549,6 +576,24 @@ TEST_F(ConvertCli, OutputsThatCannotBeWrittenLeaveNothing) {
         EXPECT_EQ(locked.status, 1);
         EXPECT_EQ(locked.err, "clusterscore-convert: " + in("locked") + ": Permission denied\n");
         fs::permissions(in("locked"), fs::perms::owner_all);
+    }
+}
+
+// VSEARCH's search modes may place a query in several clusters: kept, with one warning.
+TEST_F(ConvertCli, RepeatedUcReadsAreKeptWithAWarning) {
+    const std::string uc = "S\t0\t5\t*\t*\t*\t*\t*\ta\t*\nS\t1\t5\t*\t*\t*\t*\t*\tb\t*\n";
+    const std::string again = "H\t1\t5\t99\t+\t0\t0\t5M\ta\tb\n";
+    for (const int repeats : {1, 2}) {
+        writeFile(in("r.uc"), uc + again + (repeats == 2 ? again : ""));
+        const ProgramRun run =
+            convert({"-o", in("o" + std::to_string(repeats)), "uc:" + in("r.uc")});
+        EXPECT_EQ(run.status, 0);
+        const std::string said = repeats == 1 ? "1 membership repeats" : "2 memberships repeat";
+        EXPECT_TRUE(run.err.starts_with("clusterscore-convert: warning: " + in("r.uc") + ": " +
+                                        said +
+                                        " a read already listed (first: \"a\"); kept, the "
+                                        "scorer counts each of them\n"))
+            << run.err;
     }
 }
 
