@@ -79,14 +79,21 @@ files take them.
 Standard error gets one line per input: its reads and clusters, and how many of its reads the
 reference (the reads file, the earlier read_ids.tsv, or else the first input) lacks, and how
 many of the reference's reads it lacks. An input that shares no read with the reference is an
-error. Empty lines and, in tables and --uc, lines starting with '#' are skipped; a first line
+error, and so is a reference with no reads. Empty lines and, in tables and --uc, lines starting with '#' are skipped; a first line
 of a table whose read column holds a column name ("read", "id", "name", "member"...) is
 skipped as a header, with a note.
 
 A read listed twice in one input is an error, except in --uc input, where it is kept (with
 a warning) since VSEARCH's search modes can place one query in several clusters.
 
-Exit status: 0 on success, 1 on an input or output error, 2 on a usage error.
+The outputs of a call appear together or not at all: they are written in a staging folder
+inside DIR and moved into place at the end. A call that fails, or is stopped by SIGINT,
+SIGTERM, SIGHUP or SIGPIPE, leaves DIR as it was (and exits with 128 + the signal when
+stopped). While a call writes into DIR, another call into DIR is refused. A trailing
+carriage return is dropped from every read name.
+
+Exit status: 0 on success, 1 on an input or output error, 2 on a usage error, 128 + N when
+stopped by signal N.
 
 Example:
   clusterscore-convert -o scored truth:truth.tsv cdhit:run.clstr
