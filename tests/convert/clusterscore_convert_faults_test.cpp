@@ -11,6 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -52,7 +54,12 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
         } else if (entry.is_directory()) {
             entries[name] = "folder";
         } else {
-            entries[name] = slurp(entry.path());
+            // Large files by size and hash, so that a failure prints a short difference.
+            const std::string bytes = slurp(entry.path());
+            entries[name] = bytes.size() <= 200
+                                ? bytes
+                                : std::to_string(bytes.size()) + " bytes, hash " +
+                                      std::to_string(std::hash<std::string>{}(bytes));
         }
     }
     return entries;
@@ -242,6 +249,69 @@ TEST_F(ConvertFaults, ASignalLeavesNothingBehind) {
             EXPECT_EQ(fs::exists(top), earlier);
         }
     }
+}
+
+// Kills that land anywhere in a call, its moves into place included, leave the folder wholly
+// as the call before left it, or wholly as this call writes it.
+TEST_F(ConvertFaults, RandomKillsLeaveOneCallsOutputsWhole) {
+    std::string truth;
+    std::string run;
+    for (int i = 0; i < 100000; ++i) {
+        const std::string read = "read_" + std::to_string(i);
+        truth += read + "\tlabel_" + std::to_string(i % 97) + "\n";
+        run += "read_" + std::to_string(i - i % 5) + "\t" + read + "\n";
+    }
+    writeFile(in("big_truth.tsv"), truth);
+    writeFile(in("big_run.tsv"), run);
+    const std::string out = in("killed");
+    const std::vector<std::string> call = {kConvert,
+                                           "-o",
+                                           out,
+                                           "--read-ids",
+                                           in("ids.tsv"),
+                                           "t=truth:" + in("big_truth.tsv"),
+                                           "run=mmseqs:" + in("big_run.tsv")};
+    // The outputs of the call, made once untouched, and those of an earlier call.
+    ASSERT_EQ(convert({"-o", in("whole"), "t=truth:" + in("big_truth.tsv"),
+                       "run=mmseqs:" + in("big_run.tsv")})
+                  .status,
+              0);
+    fs::copy_file(in("whole/read_ids.tsv"), in("ids.tsv"));
+    ASSERT_EQ(convert({"-o", out, "t=truth:" + in("a.tsv")}).status, 0);
+    const auto earlier = snapshot(out);
+    fs::create_directory(in("fresh"));
+    ASSERT_EQ(runProgram(std::vector<std::string>{kConvert, "-o", in("fresh"), "--read-ids",
+                                                  in("ids.tsv"), "t=truth:" + in("big_truth.tsv"),
+                                                  "run=mmseqs:" + in("big_run.tsv")})
+                  .status,
+              0);
+    const auto whole = snapshot(in("fresh"));
+
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(runProgram(call).status, 0);
+    const auto length = std::chrono::steady_clock::now() - started;
+    std::uint64_t seed = 12345;
+    int killedBefore = 0;
+    int killedAfter = 0;
+    for (int round = 0; round < 40; ++round) {
+        fs::remove_all(out);
+        ASSERT_EQ(convert({"-o", out, "t=truth:" + in("a.tsv")}).status, 0);
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        const auto delay = length * static_cast<double>(seed >> 40) / double(1 << 24) * 1.2;
+        Started killed(call, in("killed.log"));
+        std::this_thread::sleep_for(delay);
+        killed.signal(round % 2 == 0 ? SIGTERM : SIGINT);
+        const int status = killed.wait();
+        const auto left = snapshot(out);
+        if (left == earlier) {
+            ++killedBefore;
+        } else {
+            EXPECT_EQ(left, whole) << "round " << round << ", status " << status;
+            ++killedAfter;
+        }
+    }
+    std::cout << killedBefore << " kills left the earlier outputs, " << killedAfter
+              << " the whole new ones\n";
 }
 
 // An input is never an output: one that an output would replace, by name, link or inode, is
