@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 constexpr const char* kCommitMark = ".commit";
 constexpr const char* kReplaced = ".replaced";
 
+constexpr const char* kStopped = "the call was stopped before its outputs were moved into place";
+
 bool exists(const std::string& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0 || errno != ENOENT;
@@ -131,9 +133,15 @@ std::string OutputFolder::stagingPath(const std::string& name) const {
     return (fs::path(staging_) / name).string();
 }
 
+std::unique_ptr<OutputFile> OutputFolder::create(const std::string& name) {
+    const std::lock_guard guard(mutex_);
+    if (settled_) throw OutputError(path_, kStopped);
+    return std::make_unique<OutputFile>(stagingPath(name), finalPath(name));
+}
+
 void OutputFolder::commit(const std::vector<std::string>& names) {
     const std::lock_guard guard(mutex_);
-    if (settled_) throw OutputError(path_, "stopped before its outputs were moved into place");
+    if (settled_) throw OutputError(path_, kStopped);
     for (const std::string& name : names) {
         struct stat status {};
         const std::string target = finalPath(name);

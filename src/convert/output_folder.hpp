@@ -6,7 +6,7 @@
 // `OutputError("DIR: ...")`, never interleaved. Under the lock it first tidies what a killed
 // call may have left (`recoverStagingFolders`), then makes a staging folder of its own inside
 // the folder (mkdtemp, mode 0700, so that moving its files into place never crosses a file
-// system). Outputs are written there, as new files, under their final names (`stagingPath`).
+// system). Outputs are created there by `create`, as new files under their final names.
 //
 // `commit(names)` moves them into the folder all at once, or not at all. Before the first move
 // it checks every target (a folder in the way fails the call and changes nothing), keeps each
@@ -20,9 +20,12 @@
 // way to end, so that one is never cut in two.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "convert/output_file.hpp"
 
 namespace clusterscore {
 
@@ -36,8 +39,10 @@ class OutputFolder {
     const std::string& path() const { return path_; }
     // PATH/NAME, the final path of the output NAME.
     std::string finalPath(const std::string& name) const;
-    // Where the output NAME is written until the commit.
-    std::string stagingPath(const std::string& name) const;
+    // Creates the output NAME in the staging folder. Creating a file and abandoning the folder
+    // exclude each other, so that no file appears in a staging folder being removed; after
+    // `abandon` it throws.
+    std::unique_ptr<OutputFile> create(const std::string& name);
     const std::string& stagingFolder() const { return staging_; }
 
     void commit(const std::vector<std::string>& names);
@@ -46,6 +51,8 @@ class OutputFolder {
     int completedCommits() const { return completedCommits_; }
 
   private:
+    // Where the output NAME is written until the commit.
+    std::string stagingPath(const std::string& name) const;
     // Completes each staging folder whose commit had begun, and removes every staging folder.
     void recoverStagingFolders();
 

@@ -19,9 +19,9 @@ std::string megabytes(std::uint64_t bytes) {
 
 Progress::Progress() : terminal_(::isatty(STDERR_FILENO) == 1) {}
 
-void Progress::start(std::string what, std::uint64_t size) {
+void Progress::start(std::string what, std::function<std::uint64_t()> size) {
     what_ = printableText(what);
-    size_ = size;
+    size_ = std::move(size);
     done_ = 0;
     started_ = std::chrono::steady_clock::now();
 }
@@ -42,8 +42,9 @@ void Progress::advance(std::size_t bytes) {
     lastShown_ = now;
     shown_ = true;
     std::string line = "\rclusterscore-convert: " + what_ + ": " + megabytes(done_);
-    if (size_ >= done_ && size_ > 0) {
-        line += " of " + megabytes(size_) + " (" + std::to_string(done_ * 100 / size_) + "%)";
+    const std::uint64_t size = size_ ? size_() : 0;
+    if (size >= done_ && size > 0) {
+        line += " of " + megabytes(size) + " (" + std::to_string(done_ * 100 / size) + "%)";
     }
     line += "\x1b[K";
     [[maybe_unused]] const auto wrote = ::write(STDERR_FILENO, line.data(), line.size());

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "io/byte_source.hpp"
@@ -23,8 +24,9 @@ class Progress {
     ~Progress() { clear(); }
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
-    // Starts counting the reading of `name`, whose content is `size` bytes when known (else 0).
-    void start(std::string what, std::uint64_t size);
+    // Starts counting the reading of `name`, whose content is `size()` bytes when known (else
+    // 0); asked each time the line is shown, since a source knows its size from its first read.
+    void start(std::string what, std::function<std::uint64_t()> size);
     ByteReader counting(ByteReader read);
     void clear();
 
@@ -34,7 +36,7 @@ class Progress {
     bool shown_ = false;
     bool terminal_;
     std::string what_;
-    std::uint64_t size_ = 0;
+    std::function<std::uint64_t()> size_;
     std::uint64_t done_ = 0;
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point lastShown_;

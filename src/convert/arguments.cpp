@@ -1,0 +1,161 @@
+#include "convert/arguments.hpp"
+
+#include <string_view>
+
+#include "io/escape.hpp"
+#include "io/open_input.hpp"
+
+#ifndef CLUSTERSCORE_VERSION
+#define CLUSTERSCORE_VERSION "unknown"
+#endif
+
+namespace clusterscore {
+
+namespace {
+
+constexpr std::string_view kUsage = R"(Usage: clusterscore-convert [OPTIONS] [NAME=]FORMAT:FILE...
+
+Writes one cluster file per input clustering, for clusterscore to score, numbering the reads
+so that their identifiers agree across all the files written by one call. Each FILE may be
+gzip-compressed; "-" reads standard input (one input at most).
+
+Formats:
+  cdhit:FILE      CD-HIT .clstr (run CD-HIT with -d 0 so that it keeps whole read names)
+  uc:FILE         VSEARCH --uc; every unclustered read (N record) becomes a cluster of its own
+  mmseqs:FILE     MMseqs2 cluster TSV: REPRESENTATIVE<TAB>MEMBER
+  truth:FILE      a truth table: READ<TAB>CLUSTER_LABEL
+  truth-rev:FILE  the same with the columns swapped: CLUSTER_LABEL<TAB>READ
+NAME=FORMAT:FILE names the output NAME.clusters (needed for a pipe such as <(zcat run.gz)).
+
+Options:
+  -o, --out-dir DIR    write the outputs into DIR, created if missing (default: .)
+  -r, --reads FILE     number each read by its 0-based position in this FASTA or FASTQ file
+                       (read name = first word of its header), so that separate calls agree
+  -i, --read-ids FILE  number reads as the earlier call that wrote this read_ids.tsv did, new
+                       reads after its last; used by default when DIR/read_ids.tsv exists
+      --header         skip the first line of every truth table (truth, truth-rev)
+      --no-header      read the first line of a table as data, even if it looks like a header
+  -h, --help           show this help and exit
+      --version        show the version and exit
+Without --reads or --read-ids, reads are numbered from 0 in order of first appearance across
+the inputs, in the order given.
+
+Outputs, in DIR: for each input, NAME.clusters, or its base name (less a .gz suffix) followed
+by .clusters, and read_ids.tsv with one IDENTIFIER<TAB>NAME line per read. Identifiers past
+2147483647 are written as negative numbers (signed 32-bit two's complement), as cluster
+files take them.
+
+Standard error gets one line per input: its reads and clusters, and how many of its reads the
+reference (the reads file, the earlier read_ids.tsv, or else the first input) lacks, and how
+many of the reference's reads it lacks. An input that shares no read with the reference is an
+error, and so is a reference with no reads. Empty lines and, in tables and --uc, lines starting with '#' are skipped; a first line
+of a table whose read column holds a column name ("read", "id", "name", "member"...) is
+skipped as a header, with a note.
+
+A read listed twice in one input is an error, except in --uc input, where it is kept (with
+a warning) since VSEARCH's search modes can place one query in several clusters.
+
+The outputs of a call appear together or not at all: they are written in a staging folder
+inside DIR and moved into place at the end. A call that fails, or is stopped by SIGINT,
+SIGTERM, SIGHUP or SIGPIPE, leaves DIR as it was (and exits with 128 + the signal when
+stopped). While a call writes into DIR, another call into DIR is refused. A trailing
+carriage return is dropped from every read name.
+
+Exit status: 0 on success, 1 on an input or output error, 2 on a usage error, 128 + N when
+stopped by signal N.
+
+Example:
+  clusterscore-convert -o scored truth:truth.tsv cdhit:run.clstr
+  clusterscore scored/truth.tsv.clusters scored/run.clstr.clusters
+)";
+
+Input parseInput(std::string_view argument) {
+    const std::size_t colon = argument.find(':');
+    if (colon == std::string_view::npos) {
+        throw UsageError{"input " + quoteBytes(argument) +
+                         " has no format: write FORMAT:FILE, e.g. cdhit:run.clstr"};
+    }
+    std::string_view prefix = argument.substr(0, colon);
+    std::string name;
+    if (const std::size_t equals = prefix.find('='); equals != std::string_view::npos) {
+        name = prefix.substr(0, equals);
+        prefix.remove_prefix(equals + 1);
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+            throw UsageError{"output name " + quoteBytes(name) + " in " + quoteBytes(argument) +
+                             " is not a file name: write NAME=FORMAT:FILE, e.g. "
+                             "run1=mmseqs:clu.tsv"};
+        }
+    }
+    const auto format = formatNamed(prefix);
+    if (!format) {
+        throw UsageError{"unknown format " + quoteBytes(prefix) +
+                         " (expected cdhit, uc, mmseqs, truth or truth-rev)"};
+    }
+    if (colon + 1 == argument.size()) throw UsageError{"no file after " + quoteBytes(argument)};
+    return Input{*format, std::string(argument.substr(colon + 1)), name, {}};
+}
+
+}  // namespace
+
+std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) {
+    Options options;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        const auto value = [&](std::string_view name) -> std::string {
+            const std::size_t equals = argument.find('=');
+            if (argument.starts_with("--") && equals != std::string_view::npos) {
+                return std::string(argument.substr(equals + 1));
+            }
+            if (i + 1 >= argc) throw UsageError{std::string(name) + " needs a value"};
+            return argv[++i];
+        };
+        const auto is = [&](std::string_view shortName, std::string_view longName) {
+            return argument == shortName || argument == longName ||
+                   (argument.starts_with(longName) && argument.size() > longName.size() &&
+                    argument[longName.size()] == '=');
+        };
+        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+            options.inputs.push_back(parseInput(argument));
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "-h" || argument == "--help") {
+            out << kUsage;
+            return std::nullopt;
+        } else if (argument == "--version") {
+            out << "clusterscore-convert " CLUSTERSCORE_VERSION "\n";
+            return std::nullopt;
+        } else if (is("-o", "--out-dir")) {
+            options.outDir = value("--out-dir");
+            if (options.outDir.empty()) throw UsageError{"--out-dir needs a directory"};
+        } else if (is("-r", "--reads")) {
+            options.reads = value("--reads");
+            if (options.reads->empty()) throw UsageError{"--reads needs a file"};
+        } else if (is("-i", "--read-ids")) {
+            options.readIds = value("--read-ids");
+            if (options.readIds->empty()) throw UsageError{"--read-ids needs a file"};
+        } else if (argument == "--header") {
+            options.header = HeaderRule::skip;
+        } else if (argument == "--no-header") {
+            options.header = HeaderRule::keep;
+        } else {
+            throw UsageError{"unknown option " + quoteBytes(argument)};
+        }
+    }
+    if (options.inputs.empty()) throw UsageError{"no input given"};
+    if (options.reads && options.readIds) {
+        throw UsageError{"--reads and --read-ids both fix the numbering: give one of them"};
+    }
+    int standardInputs =
+        (options.reads == kStandardInputPath) + (options.readIds == kStandardInputPath);
+    for (const Input& input : options.inputs)
+        standardInputs += input.path == kStandardInputPath;
+    if (standardInputs > 1) {
+        throw UsageError{
+            "standard input (\"-\") can be read only once: give \"-\" for one "
+            "input at most"};
+    }
+    return options;
+}
+
+}  // namespace clusterscore

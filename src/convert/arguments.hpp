@@ -1,0 +1,39 @@
+// clusterscore-convert's command line.
+//
+// `parseArguments` reads the options and the inputs, each `[NAME=]FORMAT:FILE`, into `Options`.
+// It prints the help or the version to `out` and returns nullopt when asked for either. A
+// command line that cannot be run throws `UsageError` with the message to show; it looks at
+// nothing on disk.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "convert/cluster_formats.hpp"
+
+namespace clusterscore {
+
+struct UsageError {
+    std::string message;
+};
+
+struct Input {
+    InputFormat format;
+    std::string path;
+    std::string name;  // the output's name less ".clusters", when the user gave one
+    std::string output;
+};
+
+struct Options {
+    std::string outDir = ".";
+    std::optional<std::string> reads;
+    std::optional<std::string> readIds;  // an earlier call's read_ids.tsv
+    HeaderRule header = HeaderRule::detect;
+    std::vector<Input> inputs;
+};
+
+std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out);
+
+}  // namespace clusterscore
