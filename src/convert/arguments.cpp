@@ -1,5 +1,6 @@
 #include "convert/arguments.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "io/escape.hpp"
@@ -33,6 +34,11 @@ Options:
                        (read name = first word of its header), so that separate calls agree
   -i, --read-ids FILE  number reads as the earlier call that wrote this read_ids.tsv did, new
                        reads after its last; used by default when DIR/read_ids.tsv exists
+  -c, --columns READ,LABEL
+                       read truth tables (truth, truth-rev) by these columns: 1-based numbers,
+                       or names on their header line (e.g. --columns read,family); without
+                       it a table of more than two columns is read as its first two, with a
+                       note
       --header         skip the first line of every truth table (truth, truth-rev)
       --no-header      read the first line of a table as data, even if it looks like a header
   -h, --help           show this help and exit
@@ -134,15 +140,35 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
         } else if (is("-i", "--read-ids")) {
             options.readIds = value("--read-ids");
             if (options.readIds->empty()) throw UsageError{"--read-ids needs a file"};
+        } else if (is("-c", "--columns")) {
+            const std::string columns = value("--columns");
+            const std::size_t comma = columns.find(',');
+            if (comma == std::string::npos || comma == 0 || comma + 1 == columns.size() ||
+                columns.find(',', comma + 1) != std::string::npos) {
+                throw UsageError{
+                    "--columns takes READ,LABEL (numbers from 1, or header names), "
+                    "not " +
+                    quoteBytes(columns)};
+            }
+            options.table.readColumn = columns.substr(0, comma);
+            options.table.labelColumn = columns.substr(comma + 1);
         } else if (argument == "--header") {
-            options.header = HeaderRule::skip;
+            options.table.header = HeaderRule::skip;
         } else if (argument == "--no-header") {
-            options.header = HeaderRule::keep;
+            options.table.header = HeaderRule::keep;
         } else {
             throw UsageError{"unknown option " + quoteBytes(argument)};
         }
     }
     if (options.inputs.empty()) throw UsageError{"no input given"};
+    const bool anyTruth = std::any_of(options.inputs.begin(), options.inputs.end(), [](auto& in) {
+        return in.format == InputFormat::truth || in.format == InputFormat::truthReversed;
+    });
+    if (!options.table.readColumn.empty() && !anyTruth) {
+        throw UsageError{
+            "--columns picks the columns of truth tables (truth:, truth-rev:), and "
+            "no input is one"};
+    }
     if (options.reads && options.readIds) {
         throw UsageError{"--reads and --read-ids both fix the numbering: give one of them"};
     }

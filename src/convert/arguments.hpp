@@ -30,7 +30,7 @@ struct Options {
     std::string outDir = ".";
     std::optional<std::string> reads;
     std::optional<std::string> readIds;  // an earlier call's read_ids.tsv
-    HeaderRule header = HeaderRule::detect;
+    TableRules table;                    // --header, --no-header and --columns
     std::vector<Input> inputs;
 };
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,13 +32,15 @@ constexpr Named kFormats[] = {
 
 // Words that name a column of read names or of cluster labels, as headers write them.
 constexpr std::string_view kColumnWords[] = {
-    "read",   "reads",    "readid",     "readids",      "readname",  "readnames",
-    "name",   "names",    "id",         "ids",          "seqid",     "seqname",
-    "seq",    "sequence", "sequenceid", "sequencename", "query",     "queryid",
-    "qseqid", "target",   "member",     "members",      "memberid",  "representative",
-    "rep",    "repid",    "centroid",   "header",       "accession", "identifier",
-    "label",  "cluster",  "clusterid",  "clustername",  "gene",      "species",
-    "taxon",  "otu",      "sample",
+    "read",    "reads",    "readid",     "readids",      "readname",  "readnames",
+    "name",    "names",    "id",         "ids",          "seqid",     "seqname",
+    "seq",     "sequence", "sequenceid", "sequencename", "query",     "queryid",
+    "qseqid",  "target",   "member",     "members",      "memberid",  "representative",
+    "rep",     "repid",    "centroid",   "header",       "accession", "identifier",
+    "label",   "cluster",  "clusterid",  "clustername",  "gene",      "species",
+    "taxon",   "otu",      "sample",     "qname",        "qseq",      "contig",
+    "contigs", "scaffold", "bin",        "bins",         "class",     "family",
+    "genus",   "strain",   "group",      "type",         "tax",       "taxid",
 };
 
 bool allDigits(std::string_view text) {
@@ -106,9 +109,10 @@ class Parser {
         sink_(std::span<const Membership>(batch_.data(), count));
     }
 
-    // Splits the line at its tabs into exactly `columns.size()` fields.
+    // Splits the line at its tabs into exactly `columns.size()` fields; with `more`, into at
+    // least that many, the first of them kept. Returns the number of fields.
     template <std::size_t N>
-    void fields(std::array<std::string_view, N>& columns) {
+    std::size_t fields(std::array<std::string_view, N>& columns, bool more = false) {
         const std::string_view text = line();
         std::size_t found = 0;
         std::size_t start = 0;  // of the current field
@@ -137,10 +141,25 @@ class Parser {
         }
         if (found < N) columns[found] = text.substr(start);
         ++found;
-        if (found != N) {
-            fail("expected " + std::to_string(N) + " tab-separated columns, found " +
-                 std::to_string(found) + " in " + quoteBytes(text));
+        if (found < N || (found > N && !more)) {
+            fail("expected " + std::to_string(N) + (more ? " or more" : "") +
+                 " tab-separated columns, found " + std::to_string(found) + " in " +
+                 quoteBytes(text));
         }
+        return found;
+    }
+
+    // Splits the line at every tab into `into`, however many fields it has.
+    void allFields(std::vector<std::string_view>& into) const {
+        into.clear();
+        const std::string_view text = line();
+        std::size_t start = 0;
+        for (std::size_t tab = text.find('\t'); tab != std::string_view::npos;
+             tab = text.find('\t', start)) {
+            into.push_back(text.substr(start, tab - start));
+            start = tab + 1;
+        }
+        into.push_back(text.substr(start));
     }
 
     InputNotes notes;
@@ -227,31 +246,101 @@ void parseUc(Parser& parser) {
     }
 }
 
+// Skips the first line when it is a header, by the rule and by what it holds; true if skipped.
+bool skipAsHeader(Parser& parser, InputFormat format, HeaderRule header, bool named) {
+    // mmseqs writes no header, so only a truth table's first line is skipped blindly
+    const bool skip = format == InputFormat::mmseqs
+                          ? header != HeaderRule::keep && named
+                          : header == HeaderRule::skip || (header == HeaderRule::detect && named);
+    if (skip) {
+        parser.notes.headerLine = parser.number();
+        parser.notes.header = parser.line();
+    }
+    return skip;
+}
+
 void parsePairs(Parser& parser, InputFormat format, HeaderRule header) {
     const std::size_t clusterColumn = format == InputFormat::truth ? 1 : 0;
     const std::size_t readColumn = 1 - clusterColumn;
+    // A truth table of more columns is read as its first two; mmseqs has two.
+    const bool more = format != InputFormat::mmseqs;
     std::array<std::string_view, 2> column;
     bool first = true;
     while (parser.next(true)) {
-        parser.fields(column);
+        const std::size_t found = parser.fields(column, more);
+        if (found > 2) parser.notes.columns = std::max(parser.notes.columns, found);
         if (first) {
             first = false;
             const bool named = isColumnWord(column[readColumn]) ||
                                (format == InputFormat::mmseqs && isColumnWord(column[0]));
-            // mmseqs writes no header, so only a truth table's first line is skipped blindly
-            const bool skip =
-                format == InputFormat::mmseqs
-                    ? header != HeaderRule::keep && named
-                    : header == HeaderRule::skip || (header == HeaderRule::detect && named);
-            if (skip) {
-                parser.notes.headerLine = parser.number();
-                parser.notes.header = parser.line();
+            if (skipAsHeader(parser, format, header, named)) {
+                parser.notes.columns = 0;
                 continue;
             }
         }
         if (column[clusterColumn].empty())
             parser.fail("empty cluster in " + quoteBytes(parser.line()));
         parser.emit(column[clusterColumn], column[readColumn]);
+        ++parser.notes.names;
+    }
+}
+
+// The 0-based column that `wanted` (a 1-based number, or a name on the header line `header`)
+// picks.
+std::size_t columnPicked(Parser& parser, const std::string& wanted,
+                         const std::vector<std::string_view>& header) {
+    if (allDigits(wanted)) {
+        const std::size_t number = wanted.size() > 6 ? 0 : std::stoul(wanted);
+        if (number == 0) parser.fail("--columns: column numbers start at 1");
+        return number - 1;
+    }
+    const auto lower = [](std::string_view text) {
+        std::string folded(text);
+        for (char& c : folded)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        return folded;
+    };
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (header[i] == wanted) return i;
+    }
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (lower(header[i]) == lower(wanted)) return i;
+    }
+    std::string names;
+    for (const std::string_view name : header)
+        names += (names.empty() ? "" : ", ") + quoteBytes(name);
+    parser.fail("--columns: no column named " + quoteBytes(wanted) + " on the header line (" +
+                names + ")");
+}
+
+// A truth table read by the columns that --columns picks. Names make the first line the header.
+void parsePickedColumns(Parser& parser, const TableRules& rules) {
+    const bool byName = !allDigits(rules.readColumn) || !allDigits(rules.labelColumn);
+    std::vector<std::string_view> fields;
+    std::size_t read = 0;
+    std::size_t label = 0;
+    bool first = true;
+    while (parser.next(true)) {
+        parser.allFields(fields);
+        if (first) {
+            first = false;
+            read = columnPicked(parser, rules.readColumn, fields);
+            label = columnPicked(parser, rules.labelColumn, fields);
+            if (read == label) parser.fail("--columns: the read and label columns are one");
+            const bool named = isColumnWord(read < fields.size() ? fields[read] : "");
+            if (skipAsHeader(parser, InputFormat::truth, byName ? HeaderRule::skip : rules.header,
+                             named)) {
+                continue;
+            }
+        }
+        const std::size_t needed = std::max(read, label) + 1;
+        if (fields.size() < needed) {
+            parser.fail("expected " + std::to_string(needed) +
+                        " or more tab-separated columns (--columns), found " +
+                        std::to_string(fields.size()) + " in " + quoteBytes(parser.line()));
+        }
+        if (fields[label].empty()) parser.fail("empty cluster in " + quoteBytes(parser.line()));
+        parser.emit(fields[label], fields[read]);
         ++parser.notes.names;
     }
 }
@@ -277,20 +366,43 @@ bool cdhitNamesLookTruncated(const InputNotes& notes) {
     return notes.namesAtCdhitCut > 0 && notes.longestName <= kCdhitNameCut;
 }
 
-bool isColumnWord(std::string_view field) {
-    std::string word;
-    for (const char c : field) {
-        if (c == '_' || c == '-' || c == ' ') continue;
-        word += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        if (word.size() > 16) return false;
-    }
+namespace {
+
+bool isListedWord(std::string_view word) {
     return std::find(std::begin(kColumnWords), std::end(kColumnWords), word) !=
            std::end(kColumnWords);
 }
 
+}  // namespace
+
+bool isColumnWord(std::string_view field) {
+    if (field.size() > 40) return false;
+    std::string word;  // the field without its separators
+    std::string part;  // the current separated part
+    bool partsListed = true;
+    for (const char c : field) {
+        if (c == '_' || c == '-' || c == ' ' || c == '.') {
+            partsListed = partsListed && (part.empty() || isListedWord(part));
+            part.clear();
+            continue;
+        }
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        word += lower;
+        part += lower;
+    }
+    partsListed = partsListed && (part.empty() || isListedWord(part));
+    return !word.empty() && (isListedWord(word) || partsListed);
+}
+
 InputNotes parseClusterBatches(InputFormat format, const ByteReader& read, const std::string& path,
-                               const MembershipBatchSink& sink, HeaderRule header) {
+                               const MembershipBatchSink& sink, const TableRules& rules) {
     Parser parser(read, path, sink);
+    const bool picked = !rules.readColumn.empty() || !rules.labelColumn.empty();
+    if (picked && (format == InputFormat::truth || format == InputFormat::truthReversed)) {
+        parsePickedColumns(parser, rules);
+        return std::move(parser.notes);
+    }
+    const HeaderRule header = rules.header;
     switch (format) {
         case InputFormat::cdhit:
             parseCdhit(parser);

@@ -22,7 +22,8 @@
 // header naming the columns: `HeaderRule::detect` skips it when a name on it is a column word
 // such as "read", "id", "name" or "member" (`isColumnWord`), `skip` skips a truth table's first
 // line whatever it holds (mmseqs writes no header, so there it detects), `keep` reads it as
-// data; a skipped line is returned in the notes. A UTF-8 byte-order mark at
+// data; a skipped line is returned in the notes. A column word may also be made of such words
+// joined by '_', '-', '.' or spaces ("query_name", "Sample_read"). A UTF-8 byte-order mark at
 // the start is skipped. A line that breaks its format throws `InputError("PATH:LINE: reason")`
 // with the offending text quoted.
 #pragma once
@@ -46,6 +47,17 @@ std::string_view formatName(InputFormat format);
 
 enum class HeaderRule { detect, skip, keep };
 
+// How tables are read. `readColumn` and `labelColumn` (from --columns) pick a truth table's
+// columns, each a 1-based number or a name on the header line, which the table then must have;
+// empty, a truth table is its first two columns, in the order that its format gives them, and
+// any further columns are left out (`InputNotes::columns` says how many there were).
+struct TableRules {
+    TableRules(HeaderRule rule = HeaderRule::detect) : header(rule) {}  // NOLINT: implicit
+    HeaderRule header;
+    std::string readColumn;
+    std::string labelColumn;
+};
+
 struct Membership {
     std::string_view cluster;  // empty when ownCluster
     std::string_view read;
@@ -62,6 +74,7 @@ struct InputNotes {
     std::size_t longestName = 0;        // as written, before the cut at a space
     std::uint64_t headerLine = 0;       // the line skipped as a header, 0 for none
     std::string header;                 // its text
+    std::size_t columns = 0;            // a truth table's columns, when more than it reads
 };
 
 // CD-HIT keeps this many characters of each description unless run with -d 0.
@@ -85,7 +98,6 @@ inline std::string_view withoutTrailingCarriageReturns(std::string_view name) {
 bool isColumnWord(std::string_view field);
 
 InputNotes parseClusterBatches(InputFormat format, const ByteReader& read, const std::string& path,
-                               const MembershipBatchSink& sink,
-                               HeaderRule header = HeaderRule::detect);
+                               const MembershipBatchSink& sink, const TableRules& rules = {});
 
 }  // namespace clusterscore

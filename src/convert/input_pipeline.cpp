@@ -58,7 +58,7 @@ class BatchQueue {
 }  // namespace
 
 InputNotes parseAndNumber(InputFormat format, ByteReader read, const std::string& path,
-                          HeaderRule header, ClusteringBuilder& builder) {
+                          const TableRules& rules, ClusteringBuilder& builder) {
     // free -> parse and resolve -> toNumber -> number (this thread) -> toRecord -> record -> free
     BatchQueue free;
     BatchQueue toNumber;
@@ -94,7 +94,7 @@ InputNotes parseAndNumber(InputFormat format, ByteReader read, const std::string
                         batch = take();
                     }
                 },
-                header);
+                rules);
             toNumber.push(std::move(batch));
         } catch (const Stopped&) {
         } catch (...) {

@@ -19,6 +19,6 @@
 namespace clusterscore {
 
 InputNotes parseAndNumber(InputFormat format, ByteReader read, const std::string& path,
-                          HeaderRule header, ClusteringBuilder& builder);
+                          const TableRules& rules, ClusteringBuilder& builder);
 
 }  // namespace clusterscore

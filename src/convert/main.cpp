@@ -96,13 +96,19 @@ int run(Options& options, TerminationSignals& signals) {
         progress.start("reading " + shown, source.knownSize);
         const InputNotes notes =
             parseAndNumber(input.format, progress.counting(readAhead(source.read)), source.name,
-                           options.header, builder);
+                           options.table, builder);
         progress.clear();
         const Clustering clustering = builder.finish();
         if (notes.headerLine > 0) {
             printError(source.name + ":" + std::to_string(notes.headerLine) +
                        ": skipped as a header: " + quoteBytes(notes.header) +
                        " (--no-header reads it as data)");
+        }
+        if (notes.columns > 2) {
+            printError(source.name + ": a table of " + std::to_string(notes.columns) +
+                       " columns, read as its first two (" +
+                       (input.format == InputFormat::truth ? "READ<TAB>LABEL" : "LABEL<TAB>READ") +
+                       "); --columns READ,LABEL picks others");
         }
         for (const std::string& warning : warningsAbout(shown, input.format, notes, clustering))
             printError("warning: " + warning);

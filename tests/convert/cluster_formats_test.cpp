@@ -257,13 +257,14 @@ TEST(ConvertFormats, MalformedLinesNameTheLine) {
          "in.txt:1: empty read name in \"S\\t0\\t1\\t*\\t*\\t*\\t*\\t*\\t\\t*\""},
         {InputFormat::mmseqs, "a\tb\nab\n",
          "in.txt:2: expected 2 tab-separated columns, found 1 in \"ab\""},
-        {InputFormat::truth, "r1\tA\tx\n",
+        {InputFormat::mmseqs, "r1\tA\tx\n",
          "in.txt:1: expected 2 tab-separated columns, found 3 in \"r1\\tA\\tx\""},
         {InputFormat::truth, "r1\t\n", "in.txt:1: empty cluster in \"r1\\t\""},
         {InputFormat::truthReversed, "A\t\n", "in.txt:1: empty read name in \"A\\t\""},
         // control and non-ASCII bytes are escaped, never echoed
         {InputFormat::truth, "r\x1b[2J\xc3\xa9\n",
-         "in.txt:1: expected 2 tab-separated columns, found 1 in \"r\\x1b[2J\\xc3\\xa9\""},
+         "in.txt:1: expected 2 or more tab-separated columns, found 1 in "
+         "\"r\\x1b[2J\\xc3\\xa9\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

@@ -187,7 +187,7 @@ TEST_F(ConvertFaults, AFailedCommitLeavesTheFolderAsItWas) {
 
 // An input error, a call's own failure, removes every folder that the call made, however deep.
 TEST_F(ConvertFaults, AFailedCallRemovesTheFoldersItMade) {
-    writeFile(in("bad.tsv"), "r1\tx\tthird\n");
+    writeFile(in("bad.tsv"), "r1 without a label\n");
     const ProgramRun failed = convert({"-o", in("uo/deep/er"), "truth:" + in("bad.tsv")});
     EXPECT_EQ(failed.status, 1);
     EXPECT_FALSE(fs::exists(in("uo"))) << failed.err;

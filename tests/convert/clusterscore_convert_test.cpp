@@ -207,7 +207,7 @@ TEST_F(ConvertCli, UsageAndInputErrors) {
     writeFile(in("x.tsv.clusters"), "r2\tA\n");
     fs::create_directories(in("sub"));
     writeFile(in("sub/x.tsv"), "r3\tA\n");
-    writeFile(in("control.tsv"), "r1\tA\n\x1b]0;title\x07\tB\tC\n");
+    writeFile(in("control.tsv"), "r1\tr1\n\x1b]0;title\x07\tB\tC\n");
     writeFile(in("truncated.gz"), slurp(gzipped(fixture("truth.tsv"), "t.gz")).substr(0, 40));
     writeFile(in("empty.tsv"), "");
     const std::string kEmptyReference =
@@ -263,8 +263,8 @@ TEST_F(ConvertCli, UsageAndInputErrors) {
              ": 10 reads in 3 clusters (the reference)\n"
              "clusterscore-convert: " +
              fixture("bad_truth.tsv") +
-             ":3: expected 2 tab-separated columns, found 1 in \"read_03\"\n"},
-        {{"-o", in("o"), "truth:" + in("control.tsv")},
+             ":3: expected 2 or more tab-separated columns, found 1 in \"read_03\"\n"},
+        {{"-o", in("o"), "mmseqs:" + in("control.tsv")},
          1,
          "clusterscore-convert: " + in("control.tsv") +
              ":2: expected 2 tab-separated columns, found 3 in \"\\x1b]0;title\\x07\\tB\\tC\"\n"},
@@ -576,6 +576,86 @@ TEST_F(ConvertCli, OutputsThatCannotBeWrittenLeaveNothing) {
         EXPECT_EQ(locked.status, 1);
         EXPECT_EQ(locked.err, "clusterscore-convert: " + in("locked") + ": Permission denied\n");
         fs::permissions(in("locked"), fs::perms::owner_all);
+    }
+}
+
+// Truth tables with more columns than two: read as their first two with a note, or by the
+// columns that --columns picks, by number or by header name; headers of many shapes are
+// skipped, never read as a read.
+TEST_F(ConvertCli, TablesOfMoreColumnsAndTheirHeaders) {
+    const std::string rows = "r1\tA\tF\nr2\tA\tG\nr3\tB\tG\nr4\tB\tG\n";
+    writeFile(in("wide.tsv"), "read\tgene\tfamily\n" + rows);
+    writeFile(in("plain.tsv"), rows);
+    writeFile(in("run.tsv"), "r1\tr1\nr1\tr2\nr3\tr3\nr3\tr4\n");
+    const std::string byGene = "Sensitivity 1\nPrecision 1\nF-measure 1\n";
+    const std::string byFamily = "Sensitivity 0.75\nPrecision 0.75\nF-measure 0.75\n";
+    const std::string header =
+        ":1: skipped as a header: \"read\\tgene\\tfamily\" (--no-header "
+        "reads it as data)\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string table;
+        std::string score;
+        std::string notes;  // what standard error says before the summaries
+    };
+    const std::vector<Case> cases = {
+        {{},
+         "wide.tsv",
+         byGene,
+         in("wide.tsv") + header + "clusterscore-convert: " + in("wide.tsv") +
+             ": a table of 3 columns, read as its first two (READ<TAB>LABEL); --columns "
+             "READ,LABEL picks others\n"},
+        {{"--columns", "1,3"}, "wide.tsv", byFamily, in("wide.tsv") + header},
+        {{"--columns=read,family"}, "wide.tsv", byFamily, in("wide.tsv") + header},
+        {{"-c", "READ,Family"}, "wide.tsv", byFamily, in("wide.tsv") + header},
+        {{"--columns", "1,3"}, "plain.tsv", byFamily, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "default" : c.options[0]);
+        const std::string out = in("out" + std::to_string(&c - cases.data()));
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(),
+                         {"-o", out, "t=truth:" + in(c.table), "run=mmseqs:" + in("run.tsv")});
+        const ProgramRun run = convert(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.err.starts_with(c.notes.empty() ? "" : "clusterscore-convert: " + c.notes))
+            << run.err;
+        EXPECT_EQ(runProgram({kScore, out + "/t.clusters", out + "/run.clusters"}).out, c.score);
+    }
+
+    const ProgramRun missing =
+        convert({"-o", in("bad"), "--columns", "read,genus", "truth:" + in("wide.tsv")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "clusterscore-convert: " + in("wide.tsv") +
+                               ":1: --columns: no column named \"genus\" on the header line "
+                               "(\"read\", \"gene\", \"family\")\n");
+    const ProgramRun narrow =
+        convert({"-o", in("bad"), "--columns", "1,4", "truth:" + in("plain.tsv")});
+    EXPECT_EQ(narrow.status, 1);
+    EXPECT_EQ(narrow.err, "clusterscore-convert: " + in("plain.tsv") +
+                              ":1: expected 4 or more tab-separated columns (--columns), found 3 "
+                              "in \"r1\\tA\\tF\"\n");
+    const ProgramRun noTruth = convert({"--columns", "1,2", "mmseqs:" + in("run.tsv")});
+    EXPECT_EQ(noTruth.status, 2);
+    EXPECT_TRUE(
+        noTruth.err.starts_with("clusterscore-convert: --columns picks the columns of "
+                                "truth tables (truth:, truth-rev:), and no input is one\n"))
+        << noTruth.err;
+
+    // Header lines as tools and people write them are skipped with the note.
+    for (const std::string first :
+         {"query_name\tlabel", "qname\tcluster", "contig\tbin", "Sample_read\tclass"}) {
+        SCOPED_TRACE(first);
+        writeFile(in("headed.tsv"), first + "\nr1\tA\nr2\tA\nr3\tB\nr4\tB\n");
+        const std::string out = in("headed");
+        fs::remove_all(out);
+        const ProgramRun run =
+            convert({"-o", out, "t=truth:" + in("headed.tsv"), "run=mmseqs:" + in("run.tsv")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.err.starts_with("clusterscore-convert: " + in("headed.tsv") +
+                                        ":1: skipped as a header: "))
+            << run.err;
+        EXPECT_EQ(runProgram({kScore, out + "/t.clusters", out + "/run.clusters"}).out, byGene);
     }
 }
 
