@@ -7,9 +7,8 @@ namespace clusterscore {
 namespace {
 constexpr std::size_t kShards = 16;
 constexpr std::size_t kFirstBuckets = 8;
-// Parts of a hundred: the fill at which a shard grows, and the fill that `reserve` aims at.
+// Parts of a hundred: the fill at which a shard grows.
 constexpr std::size_t kFullest = 88;
-constexpr std::size_t kReserved = 80;
 }  // namespace
 
 FingerprintTable::FingerprintTable()
@@ -52,16 +51,6 @@ void FingerprintTable::place(Shard& shard, std::uint64_t low, std::uint64_t high
                 bucket.value[way] = value;
                 return;
             }
-        }
-    }
-}
-
-void FingerprintTable::reserve(std::uint64_t entries) {
-    const std::uint64_t buckets = entries * 100 / (kReserved * kWays * kShards) + 1;
-    for (std::size_t s = 0; s < kShards; ++s) {
-        if (buckets > shards_[s].buckets.size()) {
-            resize(shards_[s], buckets);
-            publish(s);
         }
     }
 }

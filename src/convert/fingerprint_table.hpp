@@ -2,9 +2,10 @@
 //
 // The table is split by the fingerprint's top four bits into 16 shards, each an open-addressing
 // table of 64-byte buckets holding three entries (fingerprint and number, 20 bytes) and probed
-// bucket after bucket. A shard grows by half when it is 88% full, so growing never holds more
-// than one shard twice; `reserve`, given the number of entries to expect, sizes the shards once
-// for them at 80%, so that an entry costs about 27 bytes and no time goes to growing. Shards are
+// bucket after bucket. The table starts small (8 buckets a shard, 8 KiB in all) and grows with
+// the entries that come, never from a guess at how many will: a shard grows by half when it is
+// 88% full, so growing never holds more than one shard twice, and an entry costs 25 to 36
+// bytes. Shards are
 // large arrays (util/large_buffer.hpp) on huge pages: lookups land at random, and with small
 // pages each would also miss the TLB. `prefetch` loads the bucket a lookup will start at;
 // callers that look up many fingerprints in a row prefetch a batch first so that the memory
@@ -27,9 +28,6 @@ namespace clusterscore {
 class FingerprintTable {
   public:
     FingerprintTable();
-
-    // Sizes the shards for `entries` entries in all, if that is more than they hold now.
-    void reserve(std::uint64_t entries);
 
     std::optional<std::uint32_t> find(const Fingerprint& key) const;
     // The number of `key`; when it is new, it is added with number `value`, and `added` is set.
