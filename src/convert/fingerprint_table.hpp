@@ -2,8 +2,9 @@
 //
 // The table is split by the fingerprint's top four bits into 16 shards, each an open-addressing
 // table of 64-byte buckets holding three entries (fingerprint and number, 20 bytes) and probed
-// bucket after bucket. The table starts small (8 buckets a shard, 8 KiB in all) and grows with
-// the entries that come, never from a guess at how many will: a shard grows by half when it is
+// bucket after bucket. The table starts empty, a shard taking 8 buckets at its first entry, and
+// grows with the entries that come, never from a guess at how many will: a shard grows by half
+// when it is
 // 88% full, so growing never holds more than one shard twice, and an entry costs 25 to 36
 // bytes. Shards are
 // large arrays (util/large_buffer.hpp) on huge pages: lookups land at random, and with small
@@ -34,6 +35,7 @@ class FingerprintTable {
     std::uint32_t findOrAdd(const Fingerprint& key, std::uint32_t value, bool& added);
     void prefetch(const Fingerprint& key) const {
         const Shard& shard = shards_[shardOf(key)];
+        if (shard.buckets.size() == 0) return;
         const Bucket* bucket = shard.buckets.data() + homeOf(shard, key);
 #if defined(__x86_64__)
         // GCC drops a __builtin_prefetch whose address takes loads to compute, as here.
@@ -49,6 +51,7 @@ class FingerprintTable {
         const Published& shard = published_[shardOf(key)];
         const Bucket* buckets = shard.buckets.load(std::memory_order_relaxed);
         const std::size_t count = shard.count.load(std::memory_order_relaxed);
+        if (count == 0) return;
         const Bucket* bucket =
             buckets + static_cast<std::size_t>(((key.low & 0xffffffffu) * count) >> 32);
 #if defined(__x86_64__)
