@@ -3,9 +3,14 @@
 // FASTA or FASTQ reads file).
 //
 // Byte 0 of an input picks the size of the pieces the file is handed over in (1 to 2^(b % 12)
-// bytes); the rest is the file. Each file is read twice, whole and in pieces: both readings must
-// give the same clusters and read names, or the same error, and an error's message must be one
-// line of printable ASCII. Anything else, or any sanitizer report, is a finding.
+// bytes); the rest is the file. Each file is read twice, as the tool reads it: whole, through
+// the read-ahead and the pipeline as they take a small input (on the calling thread), and in
+// pieces through the pipeline's threads, which a small input would not reach (and one time in
+// sixteen, when byte 0's top four bits are set, through the read-ahead's thread too, whose
+// start costs more than the rest of the reading). Both
+// readings must give the same clusters and read names, or the same error, and an error's
+// message must be one line of printable ASCII. Anything else, or any sanitizer report, is a
+// finding. The pipeline's threads are started once and serve every input.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +24,7 @@
 #include "convert/cluster_formats.hpp"
 #include "convert/clustering.hpp"
 #include "convert/input_pipeline.hpp"
+#include "convert/read_ahead.hpp"
 #include "convert/read_names.hpp"
 #include "convert/reads_file.hpp"
 #include "io/file_error.hpp"
@@ -48,18 +54,27 @@ ByteReader piecesOf(std::string_view text, std::size_t piece) {
     std::abort();
 }
 
-Reading readAs(std::string_view text, std::size_t piece) {
+// How a reading takes its input.
+struct Path {
+    std::size_t piece;       // bytes per read of the source
+    bool threadedRead;       // through the read-ahead's thread
+    std::size_t inlineUpTo;  // the pipeline's bound for an input read on the calling thread
+};
+
+Reading readAs(std::string_view text, const Path& path) {
     Reading reading;
     ReadNames names;
     const std::string format = CLUSTERSCORE_FUZZ_FORMAT;
+    const ByteReader read = path.threadedRead ? readAhead(piecesOf(text, path.piece), 0)
+                                              : readAhead(piecesOf(text, path.piece));
     try {
         if (format == "reads") {
-            readReadNames(piecesOf(text, piece), "in", names);
+            readReadNames(read, "in", names);
         } else {
             const std::optional<InputFormat> parsed = formatNamed(format);
             if (!parsed) finding("unknown format " + format);
             ClusteringBuilder builder(names, NameRules{}, *parsed, "in");
-            parseAndNumber(*parsed, piecesOf(text, piece), "in", HeaderRule::detect, builder);
+            parseAndNumber(*parsed, read, "in", HeaderRule::detect, builder, path.inlineUpTo);
             Clustering clustering = builder.finish();
             reading.reads = std::move(clustering.reads);
             reading.clusterEnd = std::move(clustering.clusterEnd);
@@ -94,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::size_t piece = 1 + (std::size_t{data[0]} % (std::size_t{1} << (data[0] % 12)));
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const Reading whole = readAs(text, text.size() + 1);
-    const Reading pieces = readAs(text, piece);
+    const Reading whole = readAs(text, Path{text.size() + 1, false, kInlineInputBytes});
+    const Reading pieces = readAs(text, Path{piece, (data[0] & 0xf0) == 0xf0, 0});
     if (whole.error != pieces.error)
         finding("errors differ: " + whole.error + " / " + pieces.error);
     if (whole.names != pieces.names || whole.reads != pieces.reads ||

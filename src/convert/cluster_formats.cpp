@@ -61,20 +61,22 @@ constexpr std::size_t kBatch = 256;
 class Parser {
   public:
     Parser(const ByteReader& read, const std::string& path, const MembershipBatchSink& sink)
-        : lines_(read), path_(path), sink_(sink) {
+        : lines_(read, path), path_(path), sink_(sink) {
         lines_.beforeRefill([this] { flush(); });
     }
 
     // Moves to the next line that is not empty (nor a '#' comment, when `comments`).
+    // A line past the scanner's bound throws, after the memberships before it.
     bool next(bool comments) {
-        while (lines_.next()) {
-            if (lines_.cut()) {
-                fail("line longer than " + std::to_string(LineScanner::kDefaultMaxLength) +
-                     " bytes");
+        try {
+            while (lines_.next()) {
+                const std::string_view text = lines_.line();
+                if (text.empty() || (comments && text[0] == '#')) continue;
+                return true;
             }
-            const std::string_view text = lines_.line();
-            if (text.empty() || (comments && text[0] == '#')) continue;
-            return true;
+        } catch (const InputError&) {
+            flush();
+            throw;
         }
         flush();
         return false;

@@ -7,18 +7,13 @@ namespace clusterscore {
 namespace {
 constexpr std::size_t kShards = 16;
 constexpr std::size_t kFirstBuckets = 8;
-// Parts of a hundred: the fill at which a shard grows, and the fill that `reserve` aims at.
+// Parts of a hundred: the fill at which a shard grows.
 constexpr std::size_t kFullest = 88;
-constexpr std::size_t kReserved = 80;
 }  // namespace
 
+// Shards get their buckets at their first entry, so that a small table costs little.
 FingerprintTable::FingerprintTable()
-    : shards_(kShards), published_(std::make_unique<Published[]>(kShards)) {
-    for (std::size_t s = 0; s < kShards; ++s) {
-        resize(shards_[s], kFirstBuckets);
-        publish(s);
-    }
-}
+    : shards_(kShards), published_(std::make_unique<Published[]>(kShards)) {}
 
 void FingerprintTable::publish(std::size_t s) {
     published_[s].count.store(0, std::memory_order_relaxed);
@@ -56,16 +51,6 @@ void FingerprintTable::place(Shard& shard, std::uint64_t low, std::uint64_t high
     }
 }
 
-void FingerprintTable::reserve(std::uint64_t entries) {
-    const std::uint64_t buckets = entries * 100 / (kReserved * kWays * kShards) + 1;
-    for (std::size_t s = 0; s < kShards; ++s) {
-        if (buckets > shards_[s].buckets.size()) {
-            resize(shards_[s], buckets);
-            publish(s);
-        }
-    }
-}
-
 namespace {
 
 // The way of `bucket` that holds the key, or kWays; computed without branches, since which way
@@ -74,9 +59,9 @@ namespace {
 template <typename Bucket>
 int wayOf(const Bucket& bucket, std::uint64_t low, std::uint64_t high) {
     int way = 3;
-    way = (bucket.high[2] == high) & (bucket.low[2] == low) ? 2 : way;
-    way = (bucket.high[1] == high) & (bucket.low[1] == low) ? 1 : way;
-    way = (bucket.high[0] == high) & (bucket.low[0] == low) ? 0 : way;
+    way = ((bucket.high[2] == high) & (bucket.low[2] == low)) ? 2 : way;
+    way = ((bucket.high[1] == high) & (bucket.low[1] == low)) ? 1 : way;
+    way = ((bucket.high[0] == high) & (bucket.low[0] == low)) ? 0 : way;
     return way;
 }
 
@@ -87,6 +72,7 @@ std::optional<std::uint32_t> FingerprintTable::find(const Fingerprint& key) cons
     const Shard& shard = shards_[shardOf(key)];
     const std::uint64_t high = marked(key.high);
     const std::size_t count = shard.buckets.size();
+    if (count == 0) return std::nullopt;
     for (std::size_t b = homeOf(shard, key);; b = b + 1 == count ? 0 : b + 1) {
         const Bucket& bucket = shard.buckets[b];
         const int way = wayOf(bucket, key.low, high);
@@ -98,6 +84,10 @@ std::optional<std::uint32_t> FingerprintTable::find(const Fingerprint& key) cons
 std::uint32_t FingerprintTable::findOrAdd(const Fingerprint& key, std::uint32_t value,
                                           bool& added) {
     Shard& shard = shards_[shardOf(key)];
+    if (shard.buckets.size() == 0) {
+        resize(shard, kFirstBuckets);
+        publish(shardOf(key));
+    }
     const std::uint64_t high = marked(key.high);
     const std::size_t count = shard.buckets.size();
     for (std::size_t b = homeOf(shard, key);; b = b + 1 == count ? 0 : b + 1) {

@@ -2,9 +2,11 @@
 //
 // The table is split by the fingerprint's top four bits into 16 shards, each an open-addressing
 // table of 64-byte buckets holding three entries (fingerprint and number, 20 bytes) and probed
-// bucket after bucket. A shard grows by half when it is 88% full, so growing never holds more
-// than one shard twice; `reserve`, given the number of entries to expect, sizes the shards once
-// for them at 80%, so that an entry costs about 27 bytes and no time goes to growing. Shards are
+// bucket after bucket. The table starts empty, a shard taking 8 buckets at its first entry, and
+// grows with the entries that come, never from a guess at how many will: a shard grows by half
+// when it is
+// 88% full, so growing never holds more than one shard twice, and an entry costs 25 to 36
+// bytes. Shards are
 // large arrays (util/large_buffer.hpp) on huge pages: lookups land at random, and with small
 // pages each would also miss the TLB. `prefetch` loads the bucket a lookup will start at;
 // callers that look up many fingerprints in a row prefetch a batch first so that the memory
@@ -28,14 +30,12 @@ class FingerprintTable {
   public:
     FingerprintTable();
 
-    // Sizes the shards for `entries` entries in all, if that is more than they hold now.
-    void reserve(std::uint64_t entries);
-
     std::optional<std::uint32_t> find(const Fingerprint& key) const;
     // The number of `key`; when it is new, it is added with number `value`, and `added` is set.
     std::uint32_t findOrAdd(const Fingerprint& key, std::uint32_t value, bool& added);
     void prefetch(const Fingerprint& key) const {
         const Shard& shard = shards_[shardOf(key)];
+        if (shard.buckets.size() == 0) return;
         const Bucket* bucket = shard.buckets.data() + homeOf(shard, key);
 #if defined(__x86_64__)
         // GCC drops a __builtin_prefetch whose address takes loads to compute, as here.
@@ -51,6 +51,7 @@ class FingerprintTable {
         const Published& shard = published_[shardOf(key)];
         const Bucket* buckets = shard.buckets.load(std::memory_order_relaxed);
         const std::size_t count = shard.count.load(std::memory_order_relaxed);
+        if (count == 0) return;
         const Bucket* bucket =
             buckets + static_cast<std::size_t>(((key.low & 0xffffffffu) * count) >> 32);
 #if defined(__x86_64__)

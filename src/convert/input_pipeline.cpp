@@ -1,12 +1,19 @@
 #include "convert/input_pipeline.hpp"
 
+#include <algorithm>
+#include <array>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
+
+#include "io/file_error.hpp"
 
 namespace clusterscore {
 
@@ -21,7 +28,9 @@ struct Stopped {};
 // Batches handed from one step to the next, in order.
 class BatchQueue {
   public:
-    void push(std::unique_ptr<ResolvedBatch> batch) {
+    // Takes `batch`; once aborted, throws and leaves it with the caller, so that no batch is
+    // lost and the next call finds all six.
+    void push(std::unique_ptr<ResolvedBatch>& batch) {
         std::lock_guard lock(mutex_);
         if (aborted_) throw Stopped{};
         batches_.push_back(std::move(batch));
@@ -46,6 +55,11 @@ class BatchQueue {
         aborted_ = true;
         changed_.notify_all();
     }
+    // Every batch it still holds, for the next call.
+    std::deque<std::unique_ptr<ResolvedBatch>> drain() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(batches_, {});
+    }
 
   private:
     std::mutex mutex_;
@@ -55,19 +69,157 @@ class BatchQueue {
     bool aborted_ = false;
 };
 
-}  // namespace
+// The two background threads and the batches, kept for the whole process. `start` hands a
+// thread a job, `wait` waits until it is done; calls from several threads take turns.
+class Workers {
+  public:
+    static Workers& get() {
+        static Workers workers;
+        return workers;
+    }
+    ~Workers() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
 
-InputNotes parseAndNumber(InputFormat format, ByteReader read, const std::string& path,
-                          const TableRules& rules, ClusteringBuilder& builder) {
+    std::unique_lock<std::mutex> turn() { return std::unique_lock(turn_); }
+    // Only while `turn()` is held; `job` must catch what it throws and outlive the wait.
+    void start(std::size_t worker, const std::function<void()>& job) {
+        std::lock_guard lock(mutex_);
+        jobs_[worker] = &job;
+        changed_.notify_all();
+    }
+    void wait(std::size_t worker) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return jobs_[worker] == nullptr; });
+    }
+    // The batches between calls, grown by the calls that filled them.
+    std::vector<std::unique_ptr<ResolvedBatch>>& batches() { return batches_; }
+
+  private:
+    Workers() {
+        for (std::size_t i = 0; i < threads_.size(); ++i)
+            threads_[i] = std::thread([this, i] { serve(i); });
+    }
+    void serve(std::size_t worker) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return jobs_[worker] != nullptr || stopping_; });
+            if (stopping_) return;
+            const std::function<void()>& job = *jobs_[worker];
+            lock.unlock();
+            job();
+            lock.lock();
+            jobs_[worker] = nullptr;
+            done_.notify_all();
+        }
+    }
+
+    std::mutex turn_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::condition_variable done_;
+    std::array<const std::function<void()>*, 2> jobs_{};
+    bool stopping_ = false;
+    std::vector<std::unique_ptr<ResolvedBatch>> batches_;
+    std::array<std::thread, 2> threads_;  // last: they start once the rest is ready
+};
+
+// Reads up to `limit` bytes of `read` into `prefix`; true when the input ended within them. An
+// error of the source is kept in `error`, to be thrown where the bytes before it end.
+bool readPrefix(const ByteReader& read, std::size_t limit, std::unique_ptr<char[]>& prefix,
+                std::size_t& size, std::exception_ptr& error) {
+    std::size_t capacity = std::min<std::size_t>(limit, 4096);
+    prefix = std::make_unique_for_overwrite<char[]>(capacity);
+    size = 0;
+    try {
+        for (;;) {
+            if (size == capacity) {
+                if (capacity == limit) return false;
+                capacity = std::min(limit, capacity * 2);
+                auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+                std::memcpy(larger.get(), prefix.get(), size);
+                prefix = std::move(larger);
+            }
+            const std::size_t got = read(prefix.get() + size, capacity - size);
+            if (got == 0) return true;
+            size += got;
+        }
+    } catch (...) {
+        error = std::current_exception();
+        return true;
+    }
+}
+
+// The prefix, then the error or the rest of the source.
+ByteReader replay(std::unique_ptr<char[]> bytes, std::size_t size, std::exception_ptr error,
+                  ByteReader rest) {
+    auto prefix = std::make_shared<std::unique_ptr<char[]>>(std::move(bytes));
+    return [prefix, size, error, rest = std::move(rest), offset = std::size_t{0}](
+               char* buffer, std::size_t capacity) mutable -> std::size_t {
+        if (offset < size) {
+            const std::size_t n = std::min(capacity, size - offset);
+            std::memcpy(buffer, prefix->get() + offset, n);
+            offset += n;
+            if (offset == size) prefix->reset();
+            return n;
+        }
+        if (error) std::rethrow_exception(error);
+        return rest ? rest(buffer, capacity) : 0;
+    };
+}
+
+// The three steps on this thread, one batch at a time.
+InputNotes parseInline(InputFormat format, const ByteReader& read, const std::string& path,
+                       const TableRules& rules, ClusteringBuilder& builder) {
+    ResolvedBatch batch;
+    const auto numberAndRecord = [&] {
+        builder.numberReads(batch);
+        // Emptied even when `record` throws, so that nothing is recorded twice.
+        struct Clear {
+            ResolvedBatch& batch;
+            ~Clear() { batch.clear(); }
+        } clear{batch};
+        builder.record(batch);  // throws a numbering error after what came before it
+    };
+    InputNotes notes;
+    try {
+        notes = parseClusterBatches(
+            format, read, path,
+            [&](std::span<const Membership> memberships) {
+                builder.resolve(memberships, batch);
+                if (batch.items.size() >= kBatchItems) numberAndRecord();
+            },
+            rules);
+    } catch (const InputError&) {
+        numberAndRecord();  // an error in what was parsed before comes first
+        throw;
+    }
+    numberAndRecord();
+    return notes;
+}
+
+InputNotes parseThreaded(InputFormat format, const ByteReader& read, const std::string& path,
+                         const TableRules& rules, ClusteringBuilder& builder) {
+    Workers& workers = Workers::get();
+    const std::unique_lock turn = workers.turn();
     // free -> parse and resolve -> toNumber -> number (this thread) -> toRecord -> record -> free
     BatchQueue free;
     BatchQueue toNumber;
     BatchQueue toRecord;
-    for (std::size_t i = 0; i < kBatches; ++i) {
-        auto batch = std::make_unique<ResolvedBatch>();
-        batch->items.reserve(kBatchItems + 256);
-        free.push(std::move(batch));
-    }
+    std::vector<std::unique_ptr<ResolvedBatch>>& kept = workers.batches();
+    while (kept.size() < kBatches)
+        kept.push_back(std::make_unique<ResolvedBatch>());
+    for (auto& batch : kept)
+        free.push(batch);
+    kept.clear();
     const auto abortAll = [&] {
         free.abort();
         toNumber.abort();
@@ -82,62 +234,103 @@ InputNotes parseAndNumber(InputFormat format, ByteReader read, const std::string
 
     InputNotes notes;
     std::exception_ptr parseError;  // comes after every membership passed on
-    std::thread parser([&] {
+    std::unique_ptr<ResolvedBatch> parsing;
+    const std::function<void()> parse = [&] {
         try {
-            std::unique_ptr<ResolvedBatch> batch = take();
-            notes = parseClusterBatches(
-                format, read, path,
-                [&](std::span<const Membership> memberships) {
-                    builder.resolve(memberships, *batch);
-                    if (batch->items.size() >= kBatchItems) {
-                        toNumber.push(std::move(batch));
-                        batch = take();
-                    }
-                },
-                rules);
-            toNumber.push(std::move(batch));
+            parsing = take();
+            try {
+                notes = parseClusterBatches(
+                    format, read, path,
+                    [&](std::span<const Membership> memberships) {
+                        builder.resolve(memberships, *parsing);
+                        if (parsing->items.size() >= kBatchItems) {
+                            toNumber.push(parsing);
+                            parsing = take();
+                        }
+                    },
+                    rules);
+            } catch (const InputError&) {
+                parseError = std::current_exception();
+            }
+            // The last batch, also when parsing failed: an error in it comes before.
+            toNumber.push(parsing);
         } catch (const Stopped&) {
         } catch (...) {
             parseError = std::current_exception();
         }
         toNumber.close();
-    });
+    };
 
     std::exception_ptr recordError;  // the first error in file order, once it is known
-    std::thread recorder([&] {
+    std::unique_ptr<ResolvedBatch> recording;
+    const std::function<void()> record = [&] {
         try {
-            while (auto batch = toRecord.pop()) {
-                builder.record(*batch);
-                free.push(std::move(batch));
+            while ((recording = toRecord.pop())) {
+                builder.record(*recording);
+                free.push(recording);
             }
         } catch (const Stopped&) {
         } catch (...) {
             recordError = std::current_exception();
             abortAll();
         }
-    });
+    };
 
-    try {
-        while (auto batch = toNumber.pop()) {
-            builder.numberReads(*batch);
-            const bool failed = batch->error != nullptr;
-            toRecord.push(std::move(batch));  // record throws the error after what came before
-            if (failed) break;
+    std::exception_ptr numberError;
+    std::unique_ptr<ResolvedBatch> numbering;
+    const std::function<void()> number = [&] {
+        try {
+            while ((numbering = toNumber.pop())) {
+                builder.numberReads(*numbering);
+                const bool failed = numbering->error != nullptr;
+                toRecord.push(numbering);  // record throws it after what came before
+                if (failed) break;
+            }
+        } catch (const Stopped&) {
+        } catch (...) {
+            numberError = std::current_exception();
+            abortAll();
         }
-    } catch (const Stopped&) {
-    } catch (...) {
-        abortAll();
-        recorder.join();
-        parser.join();
-        throw;
-    }
-    toRecord.close();
-    recorder.join();
+        toRecord.close();
+    };
+
+    workers.start(0, parse);
+    workers.start(1, record);
+    number();
+    workers.wait(1);
     free.abort();  // the parser may wait for a batch after a numbering error
-    parser.join();
+    workers.wait(0);
+
+    // Every batch still here serves the next call.
+    for (BatchQueue* queue : {&free, &toNumber, &toRecord}) {
+        for (auto& batch : queue->drain())
+            kept.push_back(std::move(batch));
+    }
+    for (auto* held : {&parsing, &numbering, &recording}) {
+        if (*held) kept.push_back(std::move(*held));
+    }
+
+    if (numberError) std::rethrow_exception(numberError);
     if (recordError) std::rethrow_exception(recordError);
     if (parseError) std::rethrow_exception(parseError);
     return notes;
+}
+
+}  // namespace
+
+InputNotes parseAndNumber(InputFormat format, ByteReader read, const std::string& path,
+                          const TableRules& rules, ClusteringBuilder& builder, std::size_t inlineUpTo) {
+    std::unique_ptr<char[]> prefix;
+    std::size_t size = 0;
+    std::exception_ptr error;
+    const bool small = inlineUpTo > 0 && readPrefix(read, inlineUpTo, prefix, size, error);
+    if (small) {
+        return parseInline(format, replay(std::move(prefix), size, error, nullptr), path, rules,
+                           builder);
+    }
+    if (size == 0) return parseThreaded(format, read, path, rules, builder);
+    return parseThreaded(format, replay(std::move(prefix), size, nullptr, read), path, rules,
+                         builder);
 }
 
 }  // namespace clusterscore

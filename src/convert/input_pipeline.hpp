@@ -5,11 +5,21 @@
 // resolves the memberships (fingerprints, cluster numbers), the calling thread numbers the
 // reads in the table of names, and another background thread records them in the clustering,
 // so that parsing, the table's memory latencies and the bookkeeping overlap. Six batches go
-// round, so memory stays fixed. The builder ends up as if `add` had been given every membership
-// in file order. The first error in file order is thrown, whichever step met it; both
-// background threads have stopped when the function returns or throws.
+// round, so memory stays fixed. The two background threads are started by the first call and
+// serve every later one (one call at a time), so that a call costs no thread start.
+//
+// An input of at most `inlineUpTo` bytes (64 KiB unless told) is read first and then parsed,
+// numbered and recorded on the calling thread alone, batch after batch: handing such an input
+// between threads would cost more than it saves. Tests and fuzz targets pass 0 to take the
+// threaded path whatever the size.
+//
+// Either way, the builder ends up as if `add` had been given every membership in file order,
+// and the first error in file order is thrown, whichever step met it (an error of the source
+// too, when the bytes before it are parsed); the background threads are idle again when the
+// function returns or throws.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "convert/cluster_formats.hpp"
@@ -18,7 +28,10 @@
 
 namespace clusterscore {
 
+constexpr std::size_t kInlineInputBytes = std::size_t{1} << 16;
+
 InputNotes parseAndNumber(InputFormat format, ByteReader read, const std::string& path,
-                          const TableRules& rules, ClusteringBuilder& builder);
+                          const TableRules& rules, ClusteringBuilder& builder,
+                          std::size_t inlineUpTo = kInlineInputBytes);
 
 }  // namespace clusterscore

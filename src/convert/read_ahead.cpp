@@ -18,19 +18,22 @@ namespace {
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 constexpr std::size_t kBlocksAhead = 4;
 
+// The first block filled holds kFirstBlock bytes, each next one twice the one before, up to
+// kBlock: a short input gets a short block.
+constexpr std::size_t kFirstBlock = std::size_t{1} << 14;
+
 struct Block {
-    std::unique_ptr<char[]> bytes = std::make_unique<char[]>(kBlock);
+    std::unique_ptr<char[]> bytes;  // not zeroed: the source overwrites what is used
+    std::size_t capacity = 0;
     std::size_t size = 0;
 };
 
 class ReadAhead {
   public:
-    explicit ReadAhead(ByteReader read) : read_(std::move(read)) {
-        for (std::size_t i = 0; i < kBlocksAhead; ++i)
-            free_.push_back(std::make_unique<Block>());
-        thread_ = std::thread([this] { fill(); });
-    }
+    ReadAhead(ByteReader read, std::size_t inlineUpTo)
+        : read_(std::move(read)), inlineLeft_(inlineUpTo) {}
     ~ReadAhead() {
+        if (!thread_.joinable()) return;
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
@@ -42,6 +45,18 @@ class ReadAhead {
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     std::size_t read(char* buffer, std::size_t capacity) {
+        if (!thread_.joinable()) {
+            // The first bytes come straight from the source: a small input is read without a
+            // thread, and a large one starts it once they are passed.
+            if (inlineLeft_ > 0 && !inlineEnded_) {
+                const std::size_t got = read_(buffer, std::min(capacity, inlineLeft_));
+                if (got == 0) inlineEnded_ = true;
+                inlineLeft_ -= got;
+                return got;
+            }
+            if (inlineEnded_) return 0;
+            start();
+        }
         if (!current_ || offset_ == current_->size) {
             std::unique_lock lock(mutex_);
             if (current_) {
@@ -64,6 +79,12 @@ class ReadAhead {
     }
 
   private:
+    void start() {
+        for (std::size_t i = 0; i < kBlocksAhead; ++i)
+            free_.push_back(std::make_unique<Block>());
+        thread_ = std::thread([this] { fill(); });
+    }
+
     void fill() {
         try {
             for (;;) {
@@ -75,15 +96,20 @@ class ReadAhead {
                     block = std::move(free_.back());
                     free_.pop_back();
                 }
+                if (block->capacity < nextCapacity_) {
+                    block->bytes = std::make_unique_for_overwrite<char[]>(nextCapacity_);
+                    block->capacity = nextCapacity_;
+                }
+                nextCapacity_ = std::min(kBlock, 2 * nextCapacity_);
                 block->size = 0;
                 // Fill the block, so that the parser sees large blocks even from a pipe.
-                while (block->size < kBlock) {
+                while (block->size < block->capacity) {
                     const std::size_t got =
-                        read_(block->bytes.get() + block->size, kBlock - block->size);
+                        read_(block->bytes.get() + block->size, block->capacity - block->size);
                     if (got == 0) break;
                     block->size += got;
                 }
-                const bool last = block->size < kBlock;
+                const bool last = block->size < block->capacity;
                 std::lock_guard lock(mutex_);
                 if (block->size > 0) full_.push_back(std::move(block));
                 if (last) {
@@ -102,6 +128,9 @@ class ReadAhead {
     }
 
     ByteReader read_;
+    std::size_t inlineLeft_;                  // bytes still to be read without the thread
+    bool inlineEnded_ = false;                // the source ended before the thread was needed
+    std::size_t nextCapacity_ = kFirstBlock;  // of the next block the thread fills
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::unique_ptr<Block>> free_;
@@ -116,8 +145,8 @@ class ReadAhead {
 
 }  // namespace
 
-ByteReader readAhead(ByteReader read) {
-    auto ahead = std::make_shared<ReadAhead>(std::move(read));
+ByteReader readAhead(ByteReader read, std::size_t inlineUpTo) {
+    auto ahead = std::make_shared<ReadAhead>(std::move(read), inlineUpTo);
     return [ahead](char* buffer, std::size_t capacity) { return ahead->read(buffer, capacity); };
 }
 

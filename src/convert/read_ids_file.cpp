@@ -8,7 +8,7 @@
 namespace clusterscore {
 
 std::string readEarlierReadIds(const ByteReader& read, const std::string& path, ReadNames& names) {
-    LineScanner lines(read);
+    LineScanner lines(read, path);
     std::string first;
     std::string expected;
     const auto fail = [&](const std::string& what) {
@@ -17,8 +17,6 @@ std::string readEarlierReadIds(const ByteReader& read, const std::string& path, 
     while (lines.next()) {
         const std::string_view line = lines.line();
         if (line.empty()) continue;
-        if (lines.cut())
-            fail("line longer than " + std::to_string(LineScanner::kDefaultMaxLength) + " bytes");
         const std::size_t tab = line.find('\t');
         const auto number = static_cast<std::uint32_t>(names.size());
         expected = identifierText(number);

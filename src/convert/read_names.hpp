@@ -2,7 +2,7 @@
 //
 // `ReadNames` numbers names 0, 1, 2, ... in the order they are added and finds a name's number.
 // It knows names by their 128-bit fingerprints (util/fingerprint.hpp) in a FingerprintTable,
-// 25 to 36 bytes a name whatever its length (27 when `reserve` sized the table). Given the
+// 25 to 36 bytes a name whatever its length, the table growing as names come. Given the
 // read_ids.tsv output, as the converter gives it, it writes each new name there as it comes
 // ("IDENTIFIER<TAB>NAME", in number order) and keeps none; without one (tests, fuzz targets)
 // it keeps them, for `name`. Two distinct names would be taken for one only if their
@@ -62,8 +62,6 @@ class ReadNames {
     void prefetchFromAnotherThread(const Fingerprint& name) const {
         table_.prefetchFromAnotherThread(name);
     }
-    // Makes room for `count` names in all, so that the table need not grow while they come.
-    void reserve(std::uint64_t count) { table_.reserve(count); }
     std::uint64_t size() const { return table_.size(); }
     // The name numbered `number`, when names are kept; throws std::logic_error when they are
     // not.

@@ -21,21 +21,24 @@ std::string_view nameOf(std::string_view header) {
 
 class Reader {
   public:
-    Reader(const ByteReader& read, const std::string& path) : lines_(read), path_(path) {}
+    Reader(const ByteReader& read, const std::string& path) : lines_(read, path), path_(path) {}
 
     [[noreturn]] void fail(const std::string& what) const {
         throw InputError(path_, lines_.number(), what);
     }
 
+    // A line that may be a header, held to the scanner's bound for names.
     bool next() { return lines_.next(); }
+    // A line of a FASTQ record after its header, which may be as long as a sequence.
+    bool nextInRecord() { return lines_.nextOrSkip(kLongestSequenceLine, LineScanner::kNoMark); }
+    // A line of a FASTA file: a sequence line, or a header if it starts with '>'.
+    bool nextFasta() { return lines_.nextOrSkip(kLongestSequenceLine, '>'); }
     std::string_view line() const { return lines_.line(); }
 
     // Adds the name of the header line just read.
     void addName(ReadNames& names) const {
-        const std::string_view text = line().substr(1);
         const std::string_view name = withoutTrailingCarriageReturns(nameOf(line()));
         if (name.empty()) fail("empty read name");
-        if (lines_.cut() && name.size() == text.size()) fail("read name too long");
         if (const auto known = names.find(name)) {
             fail("read " + quoteBytes(name) + " listed twice (first as read number " +
                  std::to_string(*known) + ")");
@@ -51,7 +54,7 @@ class Reader {
 void readFasta(Reader& reader, ReadNames& names) {
     do {
         if (!reader.line().empty() && reader.line()[0] == '>') reader.addName(names);
-    } while (reader.next());
+    } while (reader.nextFasta());
 }
 
 void readFastq(Reader& reader, ReadNames& names) {
@@ -59,12 +62,12 @@ void readFastq(Reader& reader, ReadNames& names) {
         if (reader.line().empty()) continue;  // blank lines between records
         if (reader.line()[0] != '@') reader.fail("expected a FASTQ record starting with '@'");
         reader.addName(names);
-        if (!reader.next()) reader.fail("FASTQ record ends before its sequence");
-        if (!reader.next()) reader.fail("FASTQ record ends before its '+' line");
+        if (!reader.nextInRecord()) reader.fail("FASTQ record ends before its sequence");
+        if (!reader.nextInRecord()) reader.fail("FASTQ record ends before its '+' line");
         if (reader.line().empty() || reader.line()[0] != '+') {
             reader.fail("expected the '+' line of a FASTQ record");
         }
-        if (!reader.next()) reader.fail("FASTQ record ends before its qualities");
+        if (!reader.nextInRecord()) reader.fail("FASTQ record ends before its qualities");
     } while (reader.next());
 }
 

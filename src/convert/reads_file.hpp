@@ -6,15 +6,21 @@
 // line tells. A read's name is the first word after the marker (up to a space or a tab). The
 // file may be gzip-compressed; a UTF-8 byte-order mark at its start is skipped. It returns the
 // first read's name (empty when there is none). A name listed twice, an empty name or a malformed
-// record throws `InputError("PATH:LINE: reason")`.
+// record throws `InputError("PATH:LINE: reason")`. A header line is held to the line scanner's
+// bound (1 MiB, io/line_scanner.hpp); a sequence, '+' or quality line, which is skipped, not
+// kept, may be up to `kLongestSequenceLine` bytes (1 GiB), longer than any read and most
+// chromosomes, so that endless input without a line feed still ends in an error.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "convert/read_names.hpp"
 #include "io/byte_source.hpp"
 
 namespace clusterscore {
+
+constexpr std::uint64_t kLongestSequenceLine = std::uint64_t{1} << 30;
 
 std::string readReadNames(const ByteReader& read, const std::string& path, ReadNames& names);
 

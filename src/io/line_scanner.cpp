@@ -1,32 +1,44 @@
 #include "io/line_scanner.hpp"
 
+#include <algorithm>
+
+#include "io/file_error.hpp"
+
 namespace clusterscore {
 
 namespace {
+// The buffer starts at kFirstCapacity and doubles while the input fills it, up to kBlock; past
+// that it grows only to hold one line.
+constexpr std::size_t kFirstCapacity = std::size_t{1} << 12;
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 }  // namespace
 
-LineScanner::LineScanner(ByteReader read, std::size_t maxLength)
+LineScanner::LineScanner(ByteReader read, std::string path, std::size_t maxLength)
     : read_(std::move(read)),
+      path_(std::move(path)),
       maxLength_(maxLength),
-      capacity_(kBlock),
-      buffer_(std::make_unique<char[]>(capacity_)) {}
+      capacity_(kFirstCapacity),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+
+void LineScanner::tooLong(std::uint64_t bound) const {
+    throw InputError(path_, number_ + 1, "line longer than " + std::to_string(bound) + " bytes");
+}
 
 bool LineScanner::fill() {
     if (ended_) return false;
     if (end_ == capacity_) {
-        // The unread bytes fill the buffer: make room, or, when one line fills it, grow it.
-        if (start_ > 0) {
+        if (start_ > 0 && capacity_ >= kBlock) {
             std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
-            end_ -= start_;
-            start_ = 0;
         } else {
+            // Small still, or one line fills the buffer: grow it.
             capacity_ *= 2;
-            auto larger = std::make_unique<char[]>(capacity_);
-            std::memcpy(larger.get(), buffer_.get(), end_);
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity_);
+            std::memcpy(larger.get(), buffer_.get() + start_, end_ - start_);
             buffer_ = std::move(larger);
         }
+        end_ -= start_;
+        start_ = 0;
     }
     const std::size_t got = read_(buffer_.get() + end_, capacity_ - end_);
     if (got == 0) {
@@ -45,46 +57,58 @@ void LineScanner::skipByteOrderMark() {
     if (head.starts_with(kByteOrderMark)) start_ = kByteOrderMark.size();
 }
 
-bool LineScanner::nextAcrossBlocks() {
+bool LineScanner::nextAcrossBlocks(std::uint64_t longest, int keptMark) {
     if (!started_) {
         skipByteOrderMark();
-        return next();
+        return nextOrSkip(longest, keptMark);
     }
     if (beforeRefill_) beforeRefill_();
-    // Keep the line's start, then read until its line feed or the end of the input. Positions
-    // are kept relative to start_, since a refill may move the line to the buffer's front.
     if (start_ == end_) start_ = end_ = 0;
-    std::size_t searched = end_ - start_;
-    bool cut = false;
+    // The line is buffer_[start_, ...), less the `dropped` bytes cut from it after the first
+    // maxLength_; positions are relative to start_, since a refill may move the line to the
+    // buffer's front.
+    std::uint64_t dropped = 0;
+    char lastDropped = 0;
+    std::size_t searched = 0;
     const char* feed = nullptr;
-    while (fill()) {
+    const auto boundOf = [&](std::size_t kept) -> std::uint64_t {
+        if (longest <= maxLength_ || kept == 0) return maxLength_;
+        if (keptMark != kNoMark && static_cast<unsigned char>(buffer_[start_]) == keptMark)
+            return maxLength_;
+        return longest;
+    };
+    for (;;) {
         const char* from = buffer_.get() + start_ + searched;
         feed = static_cast<const char*>(std::memchr(from, '\n', end_ - start_ - searched));
         if (feed != nullptr) break;
-        searched = end_ - start_;
-        if (searched > maxLength_) {
-            // Keep the first maxLength_ bytes; drop the rest of the line as it comes.
-            cut = true;
+        const std::size_t kept = end_ - start_;
+        const std::uint64_t bound = boundOf(kept);
+        // Past the bound even if a carriage return ends it: the line is an error already.
+        if (dropped + kept > bound + 1) tooLong(bound);
+        if (kept > maxLength_) {
+            lastDropped = buffer_[end_ - 1];
+            dropped += kept - maxLength_;
             end_ = start_ + maxLength_;
-            searched = maxLength_;
         }
-    }
-    std::size_t length = 0;
-    if (feed != nullptr) {
-        length = static_cast<std::size_t>(feed - (buffer_.get() + start_));
-    } else {
-        length = end_ - start_;
-        if (length == 0 && !cut) return false;
+        searched = end_ - start_;
+        if (!fill()) break;
     }
     const char* begin = buffer_.get() + start_;
+    const std::size_t length =
+        feed != nullptr ? static_cast<std::size_t>(feed - begin) : end_ - start_;
+    if (feed == nullptr && length == 0 && dropped == 0) return false;
+    const std::uint64_t bound = boundOf(length);
     start_ = feed != nullptr ? start_ + length + 1 : end_;
-    if (length > maxLength_) {
-        length = maxLength_;
-        cut = true;
-    }
-    if (!cut && length > 0 && begin[length - 1] == '\r') --length;
-    line_ = std::string_view(begin, length);
-    cut_ = cut;
+    // Its last byte: kept, or the last one dropped when the line feed came right after a cut.
+    const char last = dropped > 0 && length == maxLength_ ? lastDropped
+                      : length > 0                        ? begin[length - 1]
+                                                          : '\0';
+    std::uint64_t total = dropped + length;
+    if (last == '\r') --total;
+    if (total > bound) tooLong(bound);
+    line_ = std::string_view(begin,
+                             static_cast<std::size_t>(std::min<std::uint64_t>(total, maxLength_)));
+    cut_ = total > maxLength_;
     ++number_;
     return true;
 }

@@ -27,6 +27,12 @@ constexpr bool kMapDirectly = true;
 constexpr std::size_t kMapFrom = std::size_t{1} << 21;
 
 constexpr std::align_val_t kPageAlignment{4096};
+// Arrays smaller than a page start on a cache line: page-aligning them would cost a page each.
+constexpr std::align_val_t kLineAlignment{64};
+
+std::align_val_t alignmentOf(std::size_t bytes) {
+    return bytes >= 4096 ? kPageAlignment : kLineAlignment;
+}
 
 bool mapsDirectly(std::size_t bytes) {
     return kMapDirectly && bytes >= kMapFrom;
@@ -49,7 +55,7 @@ KeptMappings& kept() {
 
 void* allocateLarge(std::size_t bytes) {
     if (bytes == 0) return nullptr;
-    if (!mapsDirectly(bytes)) return ::operator new(bytes, kPageAlignment);
+    if (!mapsDirectly(bytes)) return ::operator new(bytes, alignmentOf(bytes));
     {
         KeptMappings& cache = kept();
         const std::lock_guard<std::mutex> guard(cache.lock);
@@ -73,7 +79,7 @@ void* allocateLarge(std::size_t bytes) {
 void releaseLarge(void* memory, std::size_t bytes) noexcept {
     if (memory == nullptr) return;
     if (!mapsDirectly(bytes)) {
-        ::operator delete(memory, kPageAlignment);
+        ::operator delete(memory, alignmentOf(bytes));
         return;
     }
     KeptMappings& cache = kept();

@@ -7,9 +7,10 @@
 // AddressSanitizer build, come from the ordinary allocator so that overflows are still caught.
 // A released mapping is kept (up to 1 GiB in all) and handed out again for the next array of
 // the same size: the second file's reader then takes over the first's slabs, whose pages the
-// kernel need not find, zero and fault in again. Every array starts on a page boundary, which makes
-// it a fast target for read(2): the kernel copies into a page-aligned buffer several times faster
-// than into one a few bytes past a boundary. Throws std::bad_alloc when memory is exhausted.
+// kernel need not find, zero and fault in again. Every array of a page or more starts on a page
+// boundary, which makes it a fast target for read(2): the kernel copies into a page-aligned
+// buffer several times faster than into one a few bytes past a boundary; a smaller one starts
+// on a 64-byte cache line. Throws std::bad_alloc when memory is exhausted.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,13 +31,60 @@ std::vector<std::string> clustersOf(const Clustering& clustering) {
     return out;
 }
 
-Clustering build(ReadNames& names, bool fixed, InputFormat format, const std::string& text,
-                 InputCounts* counts = nullptr, std::uint64_t referenceReads = 0) {
+Clustering buildOnce(ReadNames& names, bool fixed, InputFormat format, const std::string& text,
+                     InputCounts* counts, std::uint64_t referenceReads, std::size_t inlineUpTo) {
     ClusteringBuilder builder(names, NameRules{fixed, referenceReads, "reads.fa"}, format,
                               "in.txt");
-    parseAndNumber(format, test_support::textReader(text), "in.txt", HeaderRule::detect, builder);
+    parseAndNumber(format, test_support::textReader(text), "in.txt", HeaderRule::detect, builder,
+                   inlineUpTo);
     Clustering clustering = builder.finish();
     if (counts) *counts = builder.counts();
+    return clustering;
+}
+
+// The message of the InputError `run` throws, kept in `thrown`; "no error" when none.
+std::string errorOf(const std::function<void()>& run, std::exception_ptr& thrown) {
+    try {
+        run();
+    } catch (const InputError& error) {
+        thrown = std::current_exception();
+        return error.what();
+    }
+    return "no error";
+}
+
+// The input read on the calling thread alone, as small inputs are, and through the threaded
+// pipeline, each from the names in `names` so far: both must give the same clusters, names and
+// error.
+Clustering build(ReadNames& names, bool fixed, InputFormat format, const std::string& text,
+                 InputCounts* counts = nullptr, std::uint64_t referenceReads = 0) {
+    ReadNames threadedNames;
+    for (std::uint64_t i = 0; i < names.size(); ++i)
+        threadedNames.add(names.name(static_cast<std::uint32_t>(i)));
+    Clustering threaded;
+    InputCounts threadedCounts;
+    std::exception_ptr thrown;
+    const std::string threadedError = errorOf(
+        [&] {
+            threaded =
+                buildOnce(threadedNames, fixed, format, text, &threadedCounts, referenceReads, 0);
+        },
+        thrown);
+    Clustering clustering;
+    const std::string error = errorOf(
+        [&] {
+            clustering =
+                buildOnce(names, fixed, format, text, counts, referenceReads, kInlineInputBytes);
+        },
+        thrown);
+    EXPECT_EQ(threadedError, error) << "the threaded pipeline and the inline reading differ";
+    EXPECT_EQ(threaded.reads, clustering.reads);
+    EXPECT_EQ(threaded.clusterEnd, clustering.clusterEnd);
+    EXPECT_EQ(threadedNames.size(), names.size());
+    if (counts) {
+        EXPECT_EQ(threadedCounts.reads, counts->reads);
+    }
+    if (thrown) std::rethrow_exception(thrown);
     return clustering;
 }
 
@@ -120,6 +169,10 @@ TEST(Clustering, RepeatedReadsAreErrorsWhereTheFormatListsEachReadOnce) {
     const Case cases[] = {
         {InputFormat::truth, "a\tX\nb\tX\na\tX\n",
          "in.txt:3: read \"a\" listed twice (first on line 1); a truth table is READ<TAB>LABEL: "
+         "if its first column holds the labels, read it as truth-rev:FILE"},
+        // before a malformed line of the same batch, the repeat is the first error
+        {InputFormat::truth, "a\tX\na\tX\nc\n",
+         "in.txt:2: read \"a\" listed twice (first on line 1); a truth table is READ<TAB>LABEL: "
          "if its first column holds the labels, read it as truth-rev:FILE"},
         {InputFormat::truthReversed, "X\ta\nY\ta\n",
          "in.txt:2: read \"a\" listed twice (first on line 1)"},

@@ -106,18 +106,20 @@ TEST(ReadNames, NumbersInOrderOfAdditionThroughTableGrowth) {
     EXPECT_EQ(written, expected) << "each name is written once, when first numbered";
 }
 
-TEST(ReadNames, ReservedTableKeepsNumbersWhenItGrowsPastTheReserve) {
+// The table starts small and grows many times on the way: every number survives each growth.
+TEST(ReadNames, TableKeepsNumbersAsItGrows) {
     ReadNames names;
-    names.reserve(1000);
-    for (std::uint32_t i = 0; i < 5000; ++i)
+    for (std::uint32_t i = 0; i < 100'000; ++i) {
         ASSERT_EQ(names.add(std::string("n").append(std::to_string(i))), i);
-    for (std::uint32_t i = 0; i < 5000; ++i)
+        if (i % 997 == 0) {
+            for (std::uint32_t j = 0; j <= i; j += 331)
+                ASSERT_EQ(names.find(std::string("n").append(std::to_string(j))), j);
+        }
+    }
+    for (std::uint32_t i = 0; i < 100'000; ++i)
         ASSERT_EQ(names.find(std::string("n").append(std::to_string(i))), i);
     EXPECT_EQ(names.name(0), "n0") << "without an output, the names are kept";
-    EXPECT_EQ(names.name(4999), "n4999");
-    names.reserve(100'000);  // growing a table that holds entries keeps them
-    for (std::uint32_t i = 0; i < 5000; ++i)
-        ASSERT_EQ(names.find(std::string("n").append(std::to_string(i))), i);
+    EXPECT_EQ(names.name(99'999), "n99999");
 }
 
 // An earlier call's read_ids.tsv numbers its names as it did; later names come after them.

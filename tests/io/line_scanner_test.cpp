@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "io/file_error.hpp"
 #include "support/text_input.hpp"
 
 namespace clusterscore {
@@ -18,14 +20,21 @@ std::string shown(std::string_view line) {
     return std::string(line);
 }
 
-// Each line as "TEXT" or "TEXT(cut)", read from `text` `step` bytes at a time.
+// Each line as "TEXT" or "TEXT(cut)", read from `text` `step` bytes at a time, then the error
+// if one ended the reading. With `longest`, lines are read by `nextOrSkip(longest, keptMark)`.
 std::vector<std::string> linesOf(const std::string& text, std::size_t step,
-                                 std::size_t maxLength = LineScanner::kDefaultMaxLength) {
-    LineScanner lines(test_support::textReader(text, step), maxLength);
+                                 std::size_t maxLength = LineScanner::kDefaultMaxLength,
+                                 std::uint64_t longest = 0, int keptMark = LineScanner::kNoMark) {
+    LineScanner lines(test_support::textReader(text, step), "in.txt", maxLength);
     std::vector<std::string> out;
-    while (lines.next()) {
-        EXPECT_EQ(lines.number(), out.size() + 1);
-        out.push_back(shown(lines.line()) + (lines.cut() ? "(cut)" : ""));
+    try {
+        while (longest == 0 ? lines.next() : lines.nextOrSkip(longest, keptMark)) {
+            EXPECT_EQ(lines.number(), out.size() + 1);
+            out.push_back(shown(lines.line()) + (lines.cut() ? "(cut)" : ""));
+        }
+    } catch (const InputError& error) {
+        out.push_back(error.what());
+        return out;
     }
     EXPECT_FALSE(lines.next()) << "the end stays the end";
     return out;
@@ -61,14 +70,96 @@ TEST(LineScanner, SplitsLikeTheTextSays) {
     }
 }
 
-// Lines longer than a block, and lines cut at the limit, whatever the reads' sizes.
-TEST(LineScanner, LongLinesSpanBlocksOrAreCut) {
+// Lines longer than a block are read whole; a line past the bound is an error, or with
+// `nextOrSkip` is cut, up to its own bound, whatever the reads' sizes.
+TEST(LineScanner, LongLinesSpanBlocksOrAreBounded) {
     const std::string big(3 << 20, 'x');
-    EXPECT_EQ(linesOf("a\n" + big + "\nb\n", 1 << 16, 4 << 20), (Lines{"a", "x*3145728", "b"}));
-    EXPECT_EQ(linesOf("a\n" + big + "\r\nb", 1 << 16, 4 << 20), (Lines{"a", "x*3145728", "b"}));
-    EXPECT_EQ(linesOf("a\n" + big + "\nb", 1 << 16), (Lines{"a", "x*1048576(cut)", "b"}));
-    EXPECT_EQ(linesOf(big, 1 << 20), (Lines{"x*1048576(cut)"}));
-    EXPECT_EQ(linesOf("abcdefgh\r\nij\n", 3, 4), (Lines{"abcd(cut)", "ij"}));
+    const std::string limit(1 << 20, 'y');
+    struct Case {
+        std::string text;
+        std::size_t maxLength;
+        std::uint64_t longest;  // 0: next()
+        int keptMark;
+        Lines lines;
+    };
+    const std::string tooLong2 = "in.txt:2: line longer than 1048576 bytes";
+    const Case cases[] = {
+        {"a\n" + big + "\nb\n", 4 << 20, 0, LineScanner::kNoMark, {"a", "x*3145728", "b"}},
+        {"a\n" + big + "\r\nb", 4 << 20, 0, LineScanner::kNoMark, {"a", "x*3145728", "b"}},
+        {"a\n" + big + "\nb", 1 << 20, 0, LineScanner::kNoMark, {"a", tooLong2}},
+        // endless as far as the scanner can tell: the error comes without the line's end
+        {"a\n" + big, 1 << 20, 0, LineScanner::kNoMark, {"a", tooLong2}},
+        // exactly at the bound, with or without a carriage return, and one byte past it
+        {limit + "\n" + limit + "\r\nz",
+         1 << 20,
+         0,
+         LineScanner::kNoMark,
+         {"y*1048576", "y*1048576", "z"}},
+        {limit + "z\r\n",
+         1 << 20,
+         0,
+         LineScanner::kNoMark,
+         {"in.txt:1: line longer than 1048576 bytes"}},
+        {"abcd\r\nabcde\n",
+         4,
+         0,
+         LineScanner::kNoMark,
+         {"abcd", "in.txt:2: line longer than 4 bytes"}},
+        {"abcd\nabcd\r", 4, 0, LineScanner::kNoMark, {"abcd", "abcd"}},
+        // skipped long lines keep their first maxLength bytes
+        {"a\n" + big + "\nb", 1 << 20, 4 << 20, LineScanner::kNoMark, {"a", "x*1048576(cut)", "b"}},
+        {big, 1 << 20, 4 << 20, LineScanner::kNoMark, {"x*1048576(cut)"}},
+        {"abcdefgh\r\nij\n", 4, 100, LineScanner::kNoMark, {"abcd(cut)", "ij"}},
+        {"abcd\r\nabcde\r\n", 4, 5, LineScanner::kNoMark, {"abcd", "abcd(cut)"}},
+        // ... up to their own bound
+        {"abcdefgh\nij\n", 4, 7, LineScanner::kNoMark, {"in.txt:1: line longer than 7 bytes"}},
+        {"ab\n" + big,
+         4,
+         1000,
+         LineScanner::kNoMark,
+         {"ab", "in.txt:2: line longer than 1000 bytes"}},
+        // a line that starts with the mark is held to maxLength
+        {"abcdefgh\n>bcd\n>bcdefgh\n",
+         4,
+         100,
+         '>',
+         {"abcd(cut)", ">bcd", "in.txt:3: line longer than 4 bytes"}},
+        {"ab\n>" + big, 4, 1 << 30, '>', {"ab", "in.txt:2: line longer than 4 bytes"}},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t step : {1 << 16, 1 << 20, 1 << 22}) {
+            SCOPED_TRACE(std::to_string(c.text.size()) + " bytes by " + std::to_string(step));
+            EXPECT_EQ(linesOf(c.text, step, c.maxLength, c.longest, c.keptMark), c.lines);
+        }
+    }
+    for (const std::size_t step : {1, 3}) {
+        EXPECT_EQ(linesOf("abcdefgh\r\nij\n", step, 4, 100), (Lines{"abcd(cut)", "ij"}));
+        EXPECT_EQ(linesOf("abcd\r\nabcde\n", step, 4),
+                  (Lines{"abcd", "in.txt:2: line longer than 4 bytes"}));
+    }
+}
+
+// Endless input without a line feed ends in the error once the bound is passed: the scanner
+// reads no more than a little past it.
+TEST(LineScanner, EndlessLineEndsInTheError) {
+    std::uint64_t given = 0;
+    const ByteReader zeros = [&](char* buffer, std::size_t capacity) {
+        std::memset(buffer, 0, capacity);
+        given += capacity;
+        return capacity;
+    };
+    LineScanner lines(zeros, "/dev/zero");
+    EXPECT_THROW(lines.next(), InputError);
+    EXPECT_LE(given, std::uint64_t{4} << 20);
+    LineScanner skipping(zeros, "/dev/zero", 100);
+    given = 0;
+    try {
+        skipping.nextOrSkip(std::uint64_t{8} << 20, LineScanner::kNoMark);
+        ADD_FAILURE() << "an endless line was read";
+    } catch (const InputError& error) {
+        EXPECT_STREQ(error.what(), "/dev/zero:1: line longer than 8388608 bytes");
+    }
+    EXPECT_LE(given, std::uint64_t{10} << 20);
 }
 
 }  // namespace
