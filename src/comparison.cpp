@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "util/large_buffer.hpp"
+#include "util/score_text.hpp"
 
 namespace clusterscore {
 
@@ -299,12 +299,8 @@ float fMeasureOf(float sensitivity, float precision) {
 }
 
 std::string formatReport(float sensitivity, float precision, float fMeasure) {
-    char text[160];
-    const int length =
-        std::snprintf(text, sizeof text, "Sensitivity %g\nPrecision %g\nF-measure %g\n",
-                      static_cast<double>(sensitivity), static_cast<double>(precision),
-                      static_cast<double>(fMeasure));
-    return std::string(text, static_cast<std::size_t>(length));
+    return "Sensitivity " + scoreText(sensitivity) + "\nPrecision " + scoreText(precision) +
+           "\nF-measure " + scoreText(fMeasure) + "\n";
 }
 
 }  // namespace clusterscore
