@@ -63,11 +63,7 @@ void warnAboutIgnoredBytes(const std::string& path, const clusterscore::ParsingN
         reason += " (" + std::to_string(notes.tokensWithIgnoredBytes) +
                   " identifiers of this file have bytes after their digits)";
     }
-    if (notes.firstToken.find('\t') != std::string::npos) {
-        reason +=
-            "; the file looks like a table (it holds tabs): clusterscore-convert turns "
-            "tables and clustering tools' outputs into cluster files";
-    }
+    if (!notes.firstTokenHint.empty()) reason += "; " + notes.firstTokenHint;
     warn(fileMessage(path, notes.firstLine, reason));
 }
 

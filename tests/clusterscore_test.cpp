@@ -202,7 +202,14 @@ TEST(CommandLine, WarnsAboutWhatItIgnores) {
                               "digits ignored (5 identifiers of this file have bytes after their "
                               "digits); the file looks like a table (it holds tabs): "
                               "clusterscore-convert turns tables and clustering tools' outputs "
-                              "into cluster files";
+                              "into cluster files (a truth table of READ<TAB>LABEL as truth:FILE)";
+    const std::string mmseqs = fixture("mmseqs_numbers.tsv") +
+                               ":1: read identifier \"1\\t1\" was read as 1, the bytes after its "
+                               "digits ignored (5 identifiers of this file have bytes after their "
+                               "digits); the file looks like an MMseqs2 cluster TSV "
+                               "(representative TAB member): convert it with "
+                               "clusterscore-convert, as mmseqs:FILE after the truth table in the "
+                               "same call";
     struct Case {
         std::vector<std::string> arguments;
         std::string out;
@@ -216,6 +223,9 @@ TEST(CommandLine, WarnsAboutWhatItIgnores) {
          report("1", "1", "1"),
          {ignoredBytes, ignoredBytes}},
         {{fixture("reference.txt"), fixture("table.tsv")}, report("0.4", "1", "0.571429"), {table}},
+        {{fixture("reference.txt"), fixture("mmseqs_numbers.tsv")},
+         report("0.285714", "0.6", "0.387097"),
+         {mmseqs}},
         {{fixture("reference.txt"), fixture("clusters.txt"), "run2.txt",
           "run\x1b"
           "3.txt"},
@@ -248,7 +258,24 @@ TEST(CommandLine, HintsAtTheCauseOfABadToken) {
         {"table_with_header.tsv",
          ":1: invalid read identifier \"read\\tcluster\"" + noDigits +
              "the file looks like a table (it holds tabs): clusterscore-convert turns tables and "
-             "clustering tools' outputs into cluster files"},
+             "clustering tools' outputs into cluster files (a truth table of READ<TAB>LABEL as "
+             "truth:FILE)"},
+        {"cdhit.clstr", ":1: invalid read identifier \">Cluster\"" + noDigits +
+                            "the file looks like CD-HIT output (a .clstr file): convert it with "
+                            "clusterscore-convert, as cdhit:FILE after the truth table in the same "
+                            "call"},
+        {"vsearch.uc",
+         ":1: invalid read identifier \"S\\t0\\t310\\t*\\t*\\t*\\t*\\t*\\tread_1\\t*\"" + noDigits +
+             "the file looks like VSEARCH --uc output: convert it with clusterscore-convert, as "
+             "uc:FILE after the truth table in the same call"},
+        {"mmseqs.tsv", ":1: invalid read identifier \"read_1\\tread_1\"" + noDigits +
+                           "the file looks like an MMseqs2 cluster TSV (representative TAB "
+                           "member): convert it with clusterscore-convert, as mmseqs:FILE after "
+                           "the truth table in the same call"},
+        {"trailing_space_crlf.txt",
+         ":1: invalid read identifier \"\\r\"" + noDigits +
+             "the line ends in a space and a Windows line ending (a carriage return after the "
+             "space): convert the line endings with dos2unix"},
         {"windows_blank_line.txt",
          ":2: invalid read identifier \"\\r\"" + noDigits +
              "this is a blank line with a Windows line ending (a carriage return alone): remove "
