@@ -37,6 +37,13 @@ constexpr std::size_t kReadPadding = 128;
 // a whole page, so that read(2) still fills a page-aligned buffer.
 constexpr std::size_t kReadFront = 4096;
 
+// Where a token stood in its file, for `likelyCause`.
+struct TokenPlace {
+    bool startsFile;  // the first token of the file's first line
+    bool startsLine;  // the first token of its line
+    bool endsLine;    // a line feed or the end of the file follows it
+};
+
 // A tab between other bytes: a line of a tab-separated table rather than of a cluster file.
 bool looksLikeColumns(std::string_view token) {
     const std::size_t tab = token.find('\t');
@@ -44,24 +51,69 @@ bool looksLikeColumns(std::string_view token) {
            token.find_first_not_of(" \t\r\v\f") != std::string_view::npos;
 }
 
-// Why a token did not convert, with a hint where the token shows a likely cause.
-std::string badTokenReason(const TokenScanner& scanner, TokenStatus status, bool wholeLine,
-                           bool fileStart) {
-    std::string reason = describeBadToken(scanner, status);
-    const std::string_view token = scanner.preview;
-    if (fileStart && token.starts_with("\xEF\xBB\xBF")) {
-        reason +=
-            "; the file starts with a UTF-8 byte-order mark, which a cluster file must not "
-            "hold: save it without one";
-    } else if (wholeLine && token == "\r" && !scanner.previewCut) {
-        reason +=
-            "; this is a blank line with a Windows line ending (a carriage return alone): "
-            "remove blank lines, or convert the line endings with dos2unix";
-    } else if (looksLikeColumns(token)) {
-        reason +=
-            "; the file looks like a table (it holds tabs): clusterscore-convert turns "
-            "tables and clustering tools' outputs into cluster files";
+// A VSEARCH --uc record: its type (S, H, C or N), a tab, and its cluster number ("*" for N).
+bool looksLikeUcRecord(std::string_view token) {
+    return token.size() >= 3 && token.find_first_of("SHCN") == 0 && token[1] == '\t' &&
+           (token[2] == '*' || (token[2] >= '0' && token[2] <= '9'));
+}
+
+// An MMseqs2 cluster TSV's first line of a cluster: the representative and, as its first
+// member, the representative again. Of a token cut short, the part of the member it holds.
+bool looksLikeMmseqsLine(std::string_view token, bool cut) {
+    const std::size_t tab = token.find('\t');
+    if (tab == 0 || tab == std::string_view::npos) return false;
+    const std::string_view representative = token.substr(0, tab);
+    const std::string_view member = token.substr(tab + 1);
+    if (member.empty() || member.find_first_of("\t\r\v\f") != std::string_view::npos) {
+        return false;
     }
+    return cut ? representative.starts_with(member) : representative == member;
+}
+
+std::string convertWith(std::string_view what, std::string_view prefix) {
+    return "the file looks like " + std::string(what) +
+           ": convert it with clusterscore-convert, as " + std::string(prefix) +
+           "FILE after the truth table in the same call";
+}
+
+// What a token that did not convert, or converted with bytes ignored, shows of what the file
+// really is, with what to do about it; empty when it shows nothing. `token` is the token's first
+// bytes, `cut` whether more followed.
+std::string likelyCause(std::string_view token, bool cut, TokenPlace place) {
+    if (place.startsFile && token.starts_with("\xEF\xBB\xBF")) {
+        return "the file starts with a UTF-8 byte-order mark, which a cluster file must not "
+               "hold: save it without one";
+    }
+    if (token == "\r" && !cut && place.endsLine) {
+        if (place.startsLine) {
+            return "this is a blank line with a Windows line ending (a carriage return alone): "
+                   "remove blank lines, or convert the line endings with dos2unix";
+        }
+        return "the line ends in a space and a Windows line ending (a carriage return after the "
+               "space): convert the line endings with dos2unix";
+    }
+    if (place.startsLine && token.starts_with(">Cluster")) {
+        return convertWith("CD-HIT output (a .clstr file)", "cdhit:");
+    }
+    if (place.startsLine && looksLikeUcRecord(token)) {
+        return convertWith("VSEARCH --uc output", "uc:");
+    }
+    if (place.startsLine && looksLikeMmseqsLine(token, cut)) {
+        return convertWith("an MMseqs2 cluster TSV (representative TAB member)", "mmseqs:");
+    }
+    if (looksLikeColumns(token)) {
+        return "the file looks like a table (it holds tabs): clusterscore-convert turns tables "
+               "and clustering tools' outputs into cluster files (a truth table of "
+               "READ<TAB>LABEL as truth:FILE)";
+    }
+    return {};
+}
+
+// Why a token did not convert, with a hint where the token shows a likely cause.
+std::string badTokenReason(const TokenScanner& scanner, TokenStatus status, TokenPlace place) {
+    std::string reason = describeBadToken(scanner, status);
+    const std::string cause = likelyCause(scanner.preview, scanner.previewCut, place);
+    if (!cause.empty()) reason += "; " + cause;
     return reason;
 }
 
@@ -79,9 +131,14 @@ struct Reader {
 
     [[noreturn]] void fail(const std::string& what) const { throw InputError(name, line, what); }
 
+    // Where the token in the scanner stands; `endsLine` when a line feed or the end of the file
+    // follows it.
+    TokenPlace placeOfToken(bool endsLine) const {
+        return TokenPlace{line == 1 && !lineHasToken, !lineHasToken, endsLine};
+    }
+
     [[noreturn]] void failOnToken(TokenStatus status, bool endsLine) const {
-        fail(
-            badTokenReason(scanner, status, endsLine && !lineHasToken, line == 1 && !lineHasToken));
+        fail(badTokenReason(scanner, status, placeOfToken(endsLine)));
     }
 
     void endLine() {
@@ -108,17 +165,19 @@ struct Reader {
         if (const std::uint64_t ignored = scanner.ignoredAfterDigits(); ignored != 0) {
             const bool windowsLineEnd =
                 endsLine && ignored == 1 && scanner.firstAfterDigits == '\r';
-            if (!windowsLineEnd) noteIgnoredBytes(value.read);
+            if (!windowsLineEnd) noteIgnoredBytes(value.read, endsLine);
         }
         addRead(value.read);
     }
 
-    void noteIgnoredBytes(std::uint32_t read) {
+    void noteIgnoredBytes(std::uint32_t read, bool endsLine) {
         if (notes.tokensWithIgnoredBytes++ == 0) {
             notes.firstLine = line;
             notes.firstToken = scanner.preview;
             notes.firstTokenCut = scanner.previewCut;
             notes.firstRead = read;
+            notes.firstTokenHint =
+                likelyCause(scanner.preview, scanner.previewCut, placeOfToken(endsLine));
         }
     }
 

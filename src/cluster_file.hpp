@@ -6,8 +6,10 @@
 // the cluster of its first occurrence (the `ReadClusterMap`) and counts the file's clusters and
 // tokens, duplicates included. A token converts as `std::stoi` would (reader/token_scanner.hpp);
 // a token with no digit or outside the signed 32-bit range stops the read with an
-// `InputError("PATH:LINE: reason")` that quotes the token. Its 32 bits are the unsigned read
-// identifier. Memory grows with the reads held, never with the length of a line or a token.
+// `InputError("PATH:LINE: reason")` that quotes the token and, where the token shows a likely
+// cause (a table, another tool's output, a Windows line ending, a byte-order mark), says what
+// to do about it. Its 32 bits are the unsigned read identifier. Memory grows with the reads
+// held, never with the length of a line or a token.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,9 @@ struct ParsingNotes {
     std::string firstToken;       // its first bytes
     bool firstTokenCut = false;   // whether it was longer
     std::uint32_t firstRead = 0;  // the identifier it was read as
+    // What the token shows of what the file really is (a table, another tool's output) and what
+    // to do about it, as an error about a bad token says it; empty when it shows nothing.
+    std::string firstTokenHint;
 };
 
 // Reads `input` to its end into `map` (whose entries, if any, came first and keep their

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "util/large_buffer.hpp"
+#include "util/score_text.hpp"
 
 namespace clusterscore {
 
@@ -142,66 +142,83 @@ void offer(Overlap& best, Overlap overlap) {
     }
 }
 
-}  // namespace
+// Most reads of a cluster usually land in one cluster of the other file: the first one a
+// cluster meets is its partner, counted in place in the first table's row. Every other shared
+// read is an "other read" of its row, which the first join keeps the pair of clusters of: all of
+// them in 4 bytes each when both cluster indices fit in 32 bits together (`narrowPairs`);
+// otherwise the pairs of the first few (up to one for every 8 shared reads, so they take at most
+// a byte per read), all of them being marked in `isOther`, one bit per shared read in join
+// order. Their clusters of the second file are then filed under their rows, from the kept pairs
+// when they are all there and else by a second join, so that each row is counted on its own.
+struct OtherReads {
+    // Per row of the first table, one more: first each row's count of other reads (at r + 1),
+    // then where each row's other reads start (at r), row r + 1's start ending row r.
+    std::vector<std::uint64_t> rowStart;
+    unsigned secondBits = 0;  // bits of a second-file cluster index in a narrow pair
+    bool narrow = false;
+    std::vector<std::uint32_t> narrowPairs;  // first << secondBits | second
+    std::vector<std::uint64_t> isOther;      // for wide pairs: one bit per shared read
+    std::vector<std::uint64_t> widePairs;    // first << 32 | second, the first few
+    std::uint64_t count = 0;
+};
 
-void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTable,
-                       const ReadClusterMap& secondMap, SharedReadTable& secondTable,
-                       std::uint64_t& missingReads, std::uint32_t firstClusterCount,
-                       std::uint32_t secondClusterCount) {
-    firstTable.otherClusterCount = secondClusterCount;
-    secondTable.otherClusterCount = firstClusterCount;
-    std::vector<Overlap>& firstBest = firstTable.bestOverlaps;
-    std::vector<Overlap>& secondBest = secondTable.bestOverlaps;
-
-    // Most reads of a cluster usually land in one cluster of the other file: the first one a
-    // cluster meets is its partner, counted in place in the first table's row. Every other shared
-    // read is counted per row by the join, which also keeps its pair of clusters: all of them in
-    // 4 bytes each when both cluster indices fit in 32 bits together; otherwise the pairs of the
-    // first few (up to one for every 8 shared reads, so they take at most a byte per read), all
-    // of them being marked in `isOther`, one bit per shared read in join order. Their clusters of
-    // the second file are then filed under their rows, from the kept pairs when they are all
-    // there and else by a second join, so that each row is counted on its own.
-    std::vector<std::uint64_t> otherStart(std::size_t{firstClusterCount} + 1, 0);
-    const std::size_t mostShared = std::min(firstMap.size, secondMap.size);
+// Chooses how the other reads' pairs are kept and reserves room for the most there could be;
+// only the part written takes memory.
+OtherReads reserveOtherReads(std::uint32_t firstClusterCount, std::uint32_t secondClusterCount,
+                             std::size_t mostShared) {
+    OtherReads reads;
+    reads.rowStart.assign(std::size_t{firstClusterCount} + 1, 0);
     const unsigned firstBits =
         firstClusterCount <= 1 ? 0 : static_cast<unsigned>(std::bit_width(firstClusterCount - 1u));
-    const unsigned secondBits =
-        secondClusterCount <= 1 ? 1
-                                : static_cast<unsigned>(std::bit_width(secondClusterCount - 1u));
-    const bool narrowPairs = firstBits + secondBits <= 32;
-    std::vector<std::uint32_t> narrowOthers;
-    std::vector<std::uint64_t> isOther;
-    std::vector<std::uint64_t> otherPairs;
-    // Reserved for the most there could be; only the part written takes memory.
-    if (narrowPairs) {
-        narrowOthers.reserve(mostShared);
+    reads.secondBits = secondClusterCount <= 1
+                           ? 1
+                           : static_cast<unsigned>(std::bit_width(secondClusterCount - 1u));
+    reads.narrow = firstBits + reads.secondBits <= 32;
+    if (reads.narrow) {
+        reads.narrowPairs.reserve(mostShared);
     } else {
-        isOther.assign(mostShared / 64 + 1, 0);
-        otherPairs.reserve(mostShared / 8);
+        reads.isOther.assign(mostShared / 64 + 1, 0);
+        reads.widePairs.reserve(mostShared / 8);
     }
+    return reads;
+}
+
+// The first join: counts every row's partner in place in `firstBest`, keeps the other reads in
+// `reads`, and returns the count of first-file reads that the second file lacks. Kept out of
+// line, so that the join is compiled on its own and not as part of everything around it.
+[[gnu::noinline]] std::uint64_t countPartnersAndKeepOtherReads(const ReadClusterMap& firstMap,
+                                                               const ReadClusterMap& secondMap,
+                                                               std::vector<Overlap>& firstBest,
+                                                               OtherReads& reads) {
+    // Constants and counters of the join's own, which no store in it can be taken to change.
+    const bool narrow = reads.narrow;
+    const unsigned secondBits = reads.secondBits;
     std::uint64_t sharedRead = 0;
     std::uint64_t otherCount = 0;
-    const auto countShared = [&](std::uint32_t a, std::uint32_t b) {
+    // Inlined into the join whatever the compiler's budget says: a call per shared read cost the
+    // realistic 10M pair several per cent of its time.
+    const auto countShared = [&](std::uint32_t a, std::uint32_t b) __attribute__((always_inline)) {
         Overlap& partner = firstBest[a];
         if (partner.otherCluster == kNoCluster) {
             partner.otherCluster = b;
         } else if (partner.otherCluster == b) {
             ++partner.moreSharedReads;
         } else {
-            ++otherStart[a + std::size_t{1}];
-            if (narrowPairs) {
-                narrowOthers.push_back(
+            ++reads.rowStart[a + std::size_t{1}];
+            if (narrow) {
+                reads.narrowPairs.push_back(
                     static_cast<std::uint32_t>(std::uint64_t{a} << secondBits | b));
             } else {
-                isOther[sharedRead / 64] |= std::uint64_t{1} << (sharedRead % 64);
-                if (otherCount < otherPairs.capacity()) {
-                    otherPairs.push_back(std::uint64_t{a} << 32 | b);
+                reads.isOther[sharedRead / 64] |= std::uint64_t{1} << (sharedRead % 64);
+                if (otherCount < reads.widePairs.capacity()) {
+                    reads.widePairs.push_back(std::uint64_t{a} << 32 | b);
                 }
             }
             ++otherCount;
         }
         ++sharedRead;
     };
+    std::uint64_t missingReads = 0;
     // A first table that the caches hold is not worth prefetching from.
     if (firstBest.size() * sizeof(Overlap) > kCachedTableBytes) {
         missingReads = joinMaps(firstMap, secondMap, countShared,
@@ -209,43 +226,84 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
     } else {
         missingReads = joinMaps(firstMap, secondMap, countShared, [](std::uint32_t) {});
     }
-    for (std::size_t r = 1; r < otherStart.size(); ++r)
-        otherStart[r] += otherStart[r - 1];
-    LargeArray<std::uint32_t> others(otherCount);
-    // Each row start serves as the row's write cursor, which leaves it at the next row's start;
-    // one shift afterwards puts every start back.
-    if (narrowPairs) {
-        const std::uint64_t secondMask = (std::uint64_t{1} << secondBits) - 1;
-        for (const std::uint32_t pair : narrowOthers) {
-            others[otherStart[std::uint64_t{pair} >> secondBits]++] =
-                static_cast<std::uint32_t>(pair & secondMask);
-        }
-        narrowOthers = {};
-    } else if (otherCount == otherPairs.size()) {
-        for (const std::uint64_t pair : otherPairs) {
-            others[otherStart[pair >> 32]++] = static_cast<std::uint32_t>(pair);
-        }
-    } else {
-        otherPairs = {};
-        sharedRead = 0;
-        joinMaps(
-            firstMap, secondMap,
-            [&](std::uint32_t a, std::uint32_t b) {
-                if ((isOther[sharedRead / 64] >> (sharedRead % 64)) & 1) {
-                    others[otherStart[a]++] = b;
-                }
-                ++sharedRead;
-            },
-            [&](std::uint32_t a) { __builtin_prefetch(&otherStart[a]); });
-    }
-    for (std::size_t r = otherStart.size() - 1; r > 0; --r)
-        otherStart[r] = otherStart[r - 1];
-    otherStart[0] = 0;
-    isOther = {};
-    otherPairs = {};
+    reads.count = otherCount;
+    return missingReads;
+}
 
-    // Row by row: count each cluster among the others in `tally`, keeping the distinct ones at
-    // the front of the row, then offer every overlap to both tables and clear the tally.
+// Turns the rows' counts (row r's at r + 1) into where each row starts (at r + 1: the start of
+// the row after).
+void sumRowCounts(std::vector<std::uint64_t>& rowStart) {
+    for (std::size_t r = 1; r < rowStart.size(); ++r)
+        rowStart[r] += rowStart[r - 1];
+}
+
+// Files the other reads' second-file clusters under their rows; every row's start, used as its
+// write cursor, ends at the next row's start (`shiftRowStartsBack` puts them back). Each way
+// drops the pairs it has filed from.
+void fileNarrowPairs(OtherReads& reads, LargeArray<std::uint32_t>& others) {
+    const std::uint64_t secondMask = (std::uint64_t{1} << reads.secondBits) - 1;
+    for (const std::uint32_t pair : reads.narrowPairs) {
+        others[reads.rowStart[std::uint64_t{pair} >> reads.secondBits]++] =
+            static_cast<std::uint32_t>(pair & secondMask);
+    }
+    reads.narrowPairs = {};
+}
+
+void fileWidePairs(OtherReads& reads, LargeArray<std::uint32_t>& others) {
+    for (const std::uint64_t pair : reads.widePairs) {
+        others[reads.rowStart[pair >> 32]++] = static_cast<std::uint32_t>(pair);
+    }
+    reads.widePairs = {};
+}
+
+// When not every wide pair could be kept: a second join finds the marked shared reads again.
+void fileMarkedReadsBySecondJoin(const ReadClusterMap& firstMap, const ReadClusterMap& secondMap,
+                                 OtherReads& reads, LargeArray<std::uint32_t>& others) {
+    reads.widePairs = {};
+    std::uint64_t sharedRead = 0;
+    joinMaps(
+        firstMap, secondMap,
+        [&](std::uint32_t a, std::uint32_t b) {
+            if ((reads.isOther[sharedRead / 64] >> (sharedRead % 64)) & 1) {
+                others[reads.rowStart[a]++] = b;
+            }
+            ++sharedRead;
+        },
+        [&](std::uint32_t a) { __builtin_prefetch(&reads.rowStart[a]); });
+}
+
+// After filing each row's start is the next row's: one shift puts every start back.
+void shiftRowStartsBack(std::vector<std::uint64_t>& rowStart) {
+    for (std::size_t r = rowStart.size() - 1; r > 0; --r)
+        rowStart[r] = rowStart[r - 1];
+    rowStart[0] = 0;
+}
+
+// The other reads' second-file clusters, row after row of the first table; `reads.rowStart`
+// then says where each row starts, and the pairs and marks are dropped.
+LargeArray<std::uint32_t> otherReadsByRow(const ReadClusterMap& firstMap,
+                                          const ReadClusterMap& secondMap, OtherReads& reads) {
+    sumRowCounts(reads.rowStart);
+    LargeArray<std::uint32_t> others(reads.count);
+    if (reads.narrow) {
+        fileNarrowPairs(reads, others);
+    } else if (reads.count == reads.widePairs.size()) {
+        fileWidePairs(reads, others);
+    } else {
+        fileMarkedReadsBySecondJoin(firstMap, secondMap, reads, others);
+    }
+    shiftRowStartsBack(reads.rowStart);
+    reads.isOther = {};
+    return others;
+}
+
+// Row by row: offers each row's partner to the second table, counts each cluster among the
+// row's other reads in `tally`, keeping the distinct ones at the front of the row, then offers
+// every overlap to both tables and clears the tally.
+void offerOverlapsRowByRow(const std::vector<std::uint64_t>& rowStart,
+                           LargeArray<std::uint32_t>& others, std::uint32_t secondClusterCount,
+                           std::vector<Overlap>& firstBest, std::vector<Overlap>& secondBest) {
+    const auto firstClusterCount = static_cast<std::uint32_t>(firstBest.size());
     std::vector<std::uint32_t> tally(others.size() != 0 ? secondClusterCount : 0, 0);
     for (std::uint32_t a = 0; a < firstClusterCount; ++a) {
         if (a + kLookAhead < firstClusterCount) {
@@ -255,9 +313,9 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
         const Overlap partner = firstBest[a];
         if (partner.otherCluster == kNoCluster) continue;
         offer(secondBest[partner.otherCluster], Overlap{a, partner.moreSharedReads});
-        const std::uint64_t begin = otherStart[a];
+        const std::uint64_t begin = rowStart[a];
         std::uint64_t distinct = begin;
-        for (std::uint64_t i = begin; i < otherStart[a + std::size_t{1}]; ++i) {
+        for (std::uint64_t i = begin; i < rowStart[a + std::size_t{1}]; ++i) {
             const std::uint32_t b = others[i];
             if (tally[b]++ == 0) others[distinct++] = b;
         }
@@ -268,6 +326,23 @@ void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTab
             offer(secondBest[b], overlapOf(a, shared));
         }
     }
+}
+
+}  // namespace
+
+void representantReads(const ReadClusterMap& firstMap, SharedReadTable& firstTable,
+                       const ReadClusterMap& secondMap, SharedReadTable& secondTable,
+                       std::uint64_t& missingReads, std::uint32_t firstClusterCount,
+                       std::uint32_t secondClusterCount) {
+    firstTable.otherClusterCount = secondClusterCount;
+    secondTable.otherClusterCount = firstClusterCount;
+    OtherReads reads = reserveOtherReads(firstClusterCount, secondClusterCount,
+                                         std::min(firstMap.size, secondMap.size));
+    missingReads =
+        countPartnersAndKeepOtherReads(firstMap, secondMap, firstTable.bestOverlaps, reads);
+    LargeArray<std::uint32_t> others = otherReadsByRow(firstMap, secondMap, reads);
+    offerOverlapsRowByRow(reads.rowStart, others, secondClusterCount, firstTable.bestOverlaps,
+                          secondTable.bestOverlaps);
 }
 
 namespace {
@@ -299,12 +374,8 @@ float fMeasureOf(float sensitivity, float precision) {
 }
 
 std::string formatReport(float sensitivity, float precision, float fMeasure) {
-    char text[160];
-    const int length =
-        std::snprintf(text, sizeof text, "Sensitivity %g\nPrecision %g\nF-measure %g\n",
-                      static_cast<double>(sensitivity), static_cast<double>(precision),
-                      static_cast<double>(fMeasure));
-    return std::string(text, static_cast<std::size_t>(length));
+    return "Sensitivity " + scoreText(sensitivity) + "\nPrecision " + scoreText(precision) +
+           "\nF-measure " + scoreText(fMeasure) + "\n";
 }
 
 }  // namespace clusterscore

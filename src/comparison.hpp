@@ -9,7 +9,8 @@
 //   sensitivity = sum over first-file clusters / (second file's tokens + missingReads)
 //   precision   = sum over second-file clusters / second file's tokens
 // Counts are 64-bit; each sum and divisor is rounded to single precision and divided in single
-// precision. A zero divisor is not guarded: it comes with a zero sum and gives a not-a-number.
+// precision. A zero divisor is not guarded: it comes with a zero sum and gives a not-a-number,
+// which the report prints as "-nan".
 #pragma once
 
 #include <cstdint>
@@ -66,7 +67,8 @@ void computePrecisionAndRecall(float& sensitivity, float& precision,
 // (precision + precision) * sensitivity / (sensitivity + precision).
 float fMeasureOf(float sensitivity, float precision);
 
-// The three report lines, each score widened to double and written as "%g" writes it.
+// The three report lines, each score written by `scoreText` (util/score_text.hpp): as "%g"
+// writes it widened to double, and a not-a-number as "-nan" on every machine.
 std::string formatReport(float sensitivity, float precision, float fMeasure);
 
 }  // namespace clusterscore

@@ -3,7 +3,7 @@
 // Reads both cluster files, compares them and prints sensitivity, precision and F-measure on
 // standard output, only once the whole report is known. Errors go to standard error as
 // "clusterscore: ..."; exit status 0 after the report, 1 for an input or output error, 2 for a
-// usage error.
+// usage error (an unknown option, fewer than two files, or both of them standard input).
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cluster_file.hpp"
 #include "comparison.hpp"
@@ -37,6 +38,10 @@ constexpr char kDescription[] =
     "               cluster, divided by the identifiers listed in CLUSTERS\n"
     "  F-measure    the harmonic mean of the two\n"
     "Either file may be - for standard input, and either may be gzip-compressed.\n"
+    "Options:\n"
+    "  -h, --help   show this text and exit\n"
+    "  --version    show the version and exit\n"
+    "  --           end of the options: a file named like an option (-x.txt) goes after it\n"
     "Exit status: 0 after the report, 1 on an input or output error, 2 on a usage error.\n";
 
 void printError(const std::string& message) {
@@ -58,23 +63,20 @@ void warnAboutIgnoredBytes(const std::string& path, const clusterscore::ParsingN
         reason += " (" + std::to_string(notes.tokensWithIgnoredBytes) +
                   " identifiers of this file have bytes after their digits)";
     }
-    if (notes.firstToken.find('\t') != std::string::npos) {
-        reason +=
-            "; the file looks like a table (it holds tabs): clusterscore-convert turns "
-            "tables and clustering tools' outputs into cluster files";
-    }
+    if (!notes.firstTokenHint.empty()) reason += "; " + notes.firstTokenHint;
     warn(fileMessage(path, notes.firstLine, reason));
 }
 
 // One call scores one clustering; more files after the second are most likely a mistake.
-void warnAboutIgnoredArguments(int argc, char** argv) {
-    if (argc <= 3) return;
-    constexpr int kShown = 3;
+void warnAboutIgnoredFiles(const std::vector<std::string_view>& files) {
+    if (files.size() <= 2) return;
+    constexpr std::size_t kShown = 3;
+    const std::size_t ignored = files.size() - 2;
     std::string shown;
-    for (int i = 3; i < argc && i < 3 + kShown; ++i)
-        shown += (i > 3 ? ", " : "") + clusterscore::quoteBytes(argv[i]);
-    if (argc > 3 + kShown) shown += ", ...";
-    warn("ignoring " + std::to_string(argc - 3) + " argument" + (argc > 4 ? "s" : "") +
+    for (std::size_t i = 2; i < files.size() && i < 2 + kShown; ++i)
+        shown += (i > 2 ? ", " : "") + clusterscore::quoteBytes(files[i]);
+    if (ignored > kShown) shown += ", ...";
+    warn("ignoring " + std::to_string(ignored) + " argument" + (ignored > 1 ? "s" : "") +
          " after the two files (" + shown +
          "): each call scores one clustering against the reference");
 }
@@ -127,31 +129,46 @@ int score(const std::string& firstPath, const std::string& secondPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2) {
-        const std::string_view option = argv[1];
-        if (option == "-h" || option == "--help") {
+    // Options may stand anywhere before "--"; "-" alone is standard input, a file.
+    std::vector<std::string_view> files;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (optionsEnded || argument == clusterscore::kStandardInputPath ||
+            !argument.starts_with('-')) {
+            files.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "-h" || argument == "--help") {
             std::fputs(kUsage, stdout);
             std::fputs(kDescription, stdout);
             return std::fflush(stdout) == 0 ? 0 : kExitInputError;
-        }
-        if (option == "--version") {
+        } else if (argument == "--version") {
             std::fputs("clusterscore " CLUSTERSCORE_VERSION "\n", stdout);
             return std::fflush(stdout) == 0 ? 0 : kExitInputError;
+        } else {
+            // Read as a file, a mistyped option would be scored and push the real second
+            // file out of the call.
+            printError("unknown option " + clusterscore::quoteBytes(argument) +
+                       " (a file whose name starts with \"-\" goes after \"--\": clusterscore -- "
+                       "REFERENCE CLUSTERS)");
+            std::fputs(kUsage, stderr);
+            return kExitUsage;
         }
     }
-    if (argc < 3) {
+    if (files.size() < 2) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
-    if (std::string_view(argv[1]) == clusterscore::kStandardInputPath &&
-        std::string_view(argv[2]) == clusterscore::kStandardInputPath) {
+    if (files[0] == clusterscore::kStandardInputPath &&
+        files[1] == clusterscore::kStandardInputPath) {
         printError("only one of the two files can be standard input (\"-\")");
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
-    warnAboutIgnoredArguments(argc, argv);
+    warnAboutIgnoredFiles(files);
     try {
-        return score(argv[1], argv[2]);
+        return score(std::string(files[0]), std::string(files[1]));
     } catch (const clusterscore::FileError& error) {
         printError(error.what());
     } catch (const std::bad_alloc&) {

@@ -21,6 +21,13 @@ using test_support::findCluster;
 
 using test_support::parseText;
 
+const std::string kTableHint =
+    "the file looks like a table (it holds tabs): clusterscore-convert turns tables and "
+    "clustering tools' outputs into cluster files (a truth table of READ<TAB>LABEL as truth:FILE)";
+const std::string kMmseqsHint =
+    "the file looks like an MMseqs2 cluster TSV (representative TAB member): convert it with "
+    "clusterscore-convert, as mmseqs:FILE after the truth table in the same call";
+
 TEST(Split, CutsAtEveryDelimiterButTheLast) {
     const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> cases = {
         {"", {}},
@@ -175,6 +182,7 @@ TEST(Parsing, NotesTokensWithBytesAfterTheirDigits) {
         std::uint64_t firstLine;
         std::string firstToken;
         std::uint32_t firstRead;
+        std::string firstTokenHint = "";
     };
     const std::string longTail = std::string(1, '9').append(100, 'z');
     const NotesCase cases[] = {
@@ -185,6 +193,10 @@ TEST(Parsing, NotesTokensWithBytesAfterTheirDigits) {
         {"1 5\r 6\n", 1, 1, "5\r", 5},
         {"-1x\n", 1, 1, "-1x", 4294967295u},
         {longTail + "\n", 1, 1, longTail.substr(0, 48), 9},
+        // Numbered names in another tool's output, or a table: the hint of a bad token.
+        {"7 8\n5\t5\n5\t6\n", 2, 2, "5\t5", 5, kMmseqsHint},
+        {"1\tA\n2\tA\n", 2, 1, "1\tA", 1, kTableHint},
+        {"1 5\t5\n", 1, 1, "5\t5", 5, kTableHint},
     };
     for (const std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
         for (const NotesCase& c : cases) {
@@ -204,6 +216,7 @@ TEST(Parsing, NotesTokensWithBytesAfterTheirDigits) {
             EXPECT_EQ(notes.firstToken, c.firstToken);
             EXPECT_EQ(notes.firstTokenCut, c.firstToken.size() == 48);
             EXPECT_EQ(notes.firstRead, c.firstRead);
+            EXPECT_EQ(notes.firstTokenHint, c.firstTokenHint);
         }
     }
 }
@@ -239,6 +252,74 @@ TEST(Parsing, RejectsBadTokensWithFileLineAndToken) {
             } catch (const InputError& error) {
                 EXPECT_EQ(std::string(error.what()).substr(0, message.size()), message)
                     << "step " << step;
+            }
+        }
+    }
+}
+
+// A bad token's message says what the file looks like when the token shows it, and what to do.
+TEST(Parsing, NamesTheLikelyCauseOfABadToken) {
+    const std::string noDigits = ": it has no decimal digits";
+    const std::string ucHint =
+        "; the file looks like VSEARCH --uc output: convert it with clusterscore-convert, as "
+        "uc:FILE after the truth table in the same call";
+    const std::string cdhitHint =
+        "; the file looks like CD-HIT output (a .clstr file): convert it with "
+        "clusterscore-convert, as cdhit:FILE after the truth table in the same call";
+    const std::string bomHint =
+        "; the file starts with a UTF-8 byte-order mark, which a cluster file must not hold: save "
+        "it without one";
+    const std::string blankLineHint =
+        "; this is a blank line with a Windows line ending (a carriage return alone): remove "
+        "blank lines, or convert the line endings with dos2unix";
+    const std::string trailingSpaceHint =
+        "; the line ends in a space and a Windows line ending (a carriage return after the "
+        "space): convert the line endings with dos2unix";
+    const std::string longName(40, 'r');
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {">Cluster 0\n0\t310nt, >read_1... *\n",
+         "1: invalid read identifier \">Cluster\"" + noDigits + cdhitHint},
+        {"S\t0\t310\t*\t*\t*\t*\t*\tread_1\t*\n",
+         "1: invalid read identifier \"S\\t0\\t310\\t*\\t*\\t*\\t*\\t*\\tread_1\\t*\"" + noDigits +
+             ucHint},
+        {"1 2\nN\t*\t298\t*\t*\t*\t*\t*\tread_3\t*\n",
+         "2: invalid read identifier \"N\\t*\\t298\\t*\\t*\\t*\\t*\\t*\\tread_3\\t*\"" + noDigits +
+             ucHint},
+        {"read_1\tread_1\nread_1\tread_2\n",
+         "1: invalid read identifier \"read_1\\tread_1\"" + noDigits + "; " + kMmseqsHint},
+        // Names longer than a message shows: the member as far as it is shown.
+        {longName + "\t" + longName + "\n", "1: invalid read identifier \"" + longName + "\\t" +
+                                                longName.substr(0, 7) + "\"..." + noDigits + "; " +
+                                                kMmseqsHint},
+        // Two columns that differ, or the tools' line shapes anywhere but at a line's start:
+        // a table; no tab and no line start: no hint.
+        {"read_1\tA\n", "1: invalid read identifier \"read_1\\tA\"" + noDigits + "; " + kTableHint},
+        {"H\tx\n", "1: invalid read identifier \"H\\tx\"" + noDigits + "; " + kTableHint},
+        {"1 S\t0\t310\n",
+         "1: invalid read identifier \"S\\t0\\t310\"" + noDigits + "; " + kTableHint},
+        {"1 r\tr\n", "1: invalid read identifier \"r\\tr\"" + noDigits + "; " + kTableHint},
+        {"1 >Cluster 0\n", "1: invalid read identifier \">Cluster\"" + noDigits},
+        {"\xEF\xBB\xBF>Cluster 0\n",
+         "1: invalid read identifier \"\\xef\\xbb\\xbf>Cluster\"" + noDigits + bomHint},
+        {"\xEF\xBB\xBF"
+         "1 2\n",
+         "1: invalid read identifier \"\\xef\\xbb\\xbf1\"" + noDigits + bomHint},
+        // A carriage return alone: a blank line, or after a trailing space, of a Windows file.
+        {"1\n\r\n", "2: invalid read identifier \"\\r\"" + noDigits + blankLineHint},
+        {"\r", "1: invalid read identifier \"\\r\"" + noDigits + blankLineHint},
+        {"1 2 \r\n3\r\n", "1: invalid read identifier \"\\r\"" + noDigits + trailingSpaceHint},
+        {"1\n2 \r", "2: invalid read identifier \"\\r\"" + noDigits + trailingSpaceHint},
+        {"1 \r 2\n", "1: invalid read identifier \"\\r\"" + noDigits},
+        {"\r 2\n", "1: invalid read identifier \"\\r\"" + noDigits},
+    };
+    for (const std::size_t step : {std::size_t{1}, std::size_t{5}, std::size_t{1} << 20}) {
+        for (const auto& [text, message] : cases) {
+            try {
+                parseText(text, step);
+                ADD_FAILURE() << "no error for " << quoteForMessage(text);
+            } catch (const InputError& error) {
+                EXPECT_EQ(error.what(), "test.txt:" + message)
+                    << quoteForMessage(text) << " step " << step;
             }
         }
     }

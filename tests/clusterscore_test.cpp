@@ -91,6 +91,82 @@ TEST(CommandLine, UsageHelpAndVersion) {
     EXPECT_EQ(version.status, 0);
 }
 
+// Anything that starts with "-" is an option until "--", "-" alone aside (standard input): an
+// unknown one is a usage error wherever it stands, never a file to score.
+TEST(CommandLine, RejectsUnknownOptionsUntilDoubleDash) {
+    const std::string usage = "usage: clusterscore REFERENCE CLUSTERS\n";
+    const auto unknown = [&usage](const std::string& quoted) {
+        return "clusterscore: unknown option " + quoted +
+               " (a file whose name starts with \"-\" goes after \"--\": clusterscore -- "
+               "REFERENCE CLUSTERS)\n" +
+               usage;
+    };
+    const std::string ref = fixture("reference.txt");
+    const std::string run = fixture("clusters.txt");
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-x", ref, run}, unknown("\"-x\"")},
+        {{ref, run, "-x"}, unknown("\"-x\"")},
+        {{ref, "--verbose", run}, unknown("\"--verbose\"")},
+        {{"-x"}, unknown("\"-x\"")},
+        {{"--help=all", ref, run}, unknown("\"--help=all\"")},
+        {{"-hv", ref, run}, unknown("\"-hv\"")},
+        {{"---", ref, run}, unknown("\"---\"")},
+        {{"-\x1b[2J\"", ref, run}, unknown("\"-\\x1b[2J\\\"\"")},
+        // The first option decides.
+        {{"-x", "--help"}, unknown("\"-x\"")},
+        // After "--" every argument is a file, and two are still needed.
+        {{"--", ref}, usage},
+        {{"--", "-x"}, usage},
+        {{"--"}, usage},
+        {{"--", "-", "-"},
+         "clusterscore: only one of the two files can be standard input "
+         "(\"-\")\n" +
+             usage},
+    };
+    for (const auto& [arguments, err] : cases) {
+        std::vector<std::string> argv = {kTool};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const ProgramRun run = runProgram(argv);
+        EXPECT_EQ(run.out, "") << arguments[0];
+        EXPECT_EQ(run.err, err) << arguments[0];
+        EXPECT_EQ(run.status, 2) << arguments[0];
+    }
+}
+
+TEST(CommandLine, DoubleDashEndsTheOptions) {
+    const std::string ref = fixture("reference.txt");
+    const std::string run = fixture("clusters.txt");
+    const std::string expected = report("0.8", "0.8", "0.8");
+    // Files named like options, in a fresh folder, each call run from it.
+    const std::string script =
+        "d=$(mktemp -d) && cp \"$1\" \"$d/-odd-name.txt\" && cp \"$1\" \"$d/--\" && "
+        "cp \"$1\" \"$d/-h\" && cd \"$d\" && "
+        "\"$0\" -- -odd-name.txt \"$2\" && \"$0\" \"$2\" -- -odd-name.txt && "
+        "\"$0\" -- -h -- && \"$0\" -- - -odd-name.txt < \"$2\"; s=$?; rm -rf \"$d\"; exit $s";
+    const ProgramRun scored = runProgram({"/bin/bash", "-c", script, kTool, ref, run});
+    EXPECT_EQ(scored.out, expected + report("0.8", "0.8", "0.8") + report("1", "1", "1") +
+                              report("0.8", "0.8", "0.8"));
+    EXPECT_EQ(scored.err, "");
+    EXPECT_EQ(scored.status, 0);
+
+    // "--" between the files, and files after "--" that are ignored as any extra file is.
+    const ProgramRun between = runProgram({kTool, ref, "--", run, "-x", "--"});
+    EXPECT_EQ(between.out, expected);
+    EXPECT_EQ(between.err,
+              "clusterscore: warning: ignoring 2 arguments after the two files (\"-x\", \"--\"): "
+              "each call scores one clustering against the reference\n");
+    EXPECT_EQ(between.status, 0);
+
+    // An option before "--" still counts; after it "-h" is a file like any other.
+    const ProgramRun help = runProgram({kTool, ref, run, "--help"});
+    EXPECT_EQ(help.out.rfind("usage: clusterscore REFERENCE CLUSTERS\n", 0), 0u);
+    EXPECT_EQ(help.status, 0);
+    const ProgramRun missing = runProgram({kTool, "--", "-h", run});
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "clusterscore: -h: No such file or directory\n");
+    EXPECT_EQ(missing.status, 1);
+}
+
 TEST(CommandLine, ReportsBadInputOnStandardErrorOnly) {
     const std::string missing = kFixtures + "/no-such-file.txt";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
@@ -126,7 +202,14 @@ TEST(CommandLine, WarnsAboutWhatItIgnores) {
                               "digits ignored (5 identifiers of this file have bytes after their "
                               "digits); the file looks like a table (it holds tabs): "
                               "clusterscore-convert turns tables and clustering tools' outputs "
-                              "into cluster files";
+                              "into cluster files (a truth table of READ<TAB>LABEL as truth:FILE)";
+    const std::string mmseqs = fixture("mmseqs_numbers.tsv") +
+                               ":1: read identifier \"1\\t1\" was read as 1, the bytes after its "
+                               "digits ignored (5 identifiers of this file have bytes after their "
+                               "digits); the file looks like an MMseqs2 cluster TSV "
+                               "(representative TAB member): convert it with "
+                               "clusterscore-convert, as mmseqs:FILE after the truth table in the "
+                               "same call";
     struct Case {
         std::vector<std::string> arguments;
         std::string out;
@@ -140,6 +223,9 @@ TEST(CommandLine, WarnsAboutWhatItIgnores) {
          report("1", "1", "1"),
          {ignoredBytes, ignoredBytes}},
         {{fixture("reference.txt"), fixture("table.tsv")}, report("0.4", "1", "0.571429"), {table}},
+        {{fixture("reference.txt"), fixture("mmseqs_numbers.tsv")},
+         report("0.285714", "0.6", "0.387097"),
+         {mmseqs}},
         {{fixture("reference.txt"), fixture("clusters.txt"), "run2.txt",
           "run\x1b"
           "3.txt"},
@@ -172,7 +258,24 @@ TEST(CommandLine, HintsAtTheCauseOfABadToken) {
         {"table_with_header.tsv",
          ":1: invalid read identifier \"read\\tcluster\"" + noDigits +
              "the file looks like a table (it holds tabs): clusterscore-convert turns tables and "
-             "clustering tools' outputs into cluster files"},
+             "clustering tools' outputs into cluster files (a truth table of READ<TAB>LABEL as "
+             "truth:FILE)"},
+        {"cdhit.clstr", ":1: invalid read identifier \">Cluster\"" + noDigits +
+                            "the file looks like CD-HIT output (a .clstr file): convert it with "
+                            "clusterscore-convert, as cdhit:FILE after the truth table in the same "
+                            "call"},
+        {"vsearch.uc",
+         ":1: invalid read identifier \"S\\t0\\t310\\t*\\t*\\t*\\t*\\t*\\tread_1\\t*\"" + noDigits +
+             "the file looks like VSEARCH --uc output: convert it with clusterscore-convert, as "
+             "uc:FILE after the truth table in the same call"},
+        {"mmseqs.tsv", ":1: invalid read identifier \"read_1\\tread_1\"" + noDigits +
+                           "the file looks like an MMseqs2 cluster TSV (representative TAB "
+                           "member): convert it with clusterscore-convert, as mmseqs:FILE after "
+                           "the truth table in the same call"},
+        {"trailing_space_crlf.txt",
+         ":1: invalid read identifier \"\\r\"" + noDigits +
+             "the line ends in a space and a Windows line ending (a carriage return after the "
+             "space): convert the line endings with dos2unix"},
         {"windows_blank_line.txt",
          ":2: invalid read identifier \"\\r\"" + noDigits +
              "this is a blank line with a Windows line ending (a carriage return alone): remove "

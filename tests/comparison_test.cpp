@@ -163,6 +163,42 @@ TEST(Scores, UnrelatedClusteringsAgreeWithTheReference) {
     }
 }
 
+TEST(Scores, ClusterIndicesTooWideToPackTogetherAgreeWithTheReference) {
+    // 70,000 clusters a file: two cluster indices take 34 bits, more than a narrow pair holds.
+    // Each first-file cluster holds two reads; the second file keeps a cluster's pair together
+    // but for every `moved`th read, which goes to the next cluster: few other reads, whose pairs
+    // are all kept, or (every read moved at random) more than are kept, found by a second join.
+    constexpr std::uint32_t kClusters = 70000;
+    struct Case {
+        const char* shape;
+        std::uint32_t moved;  // 0: every read in a random cluster
+    };
+    for (const Case c : {Case{"a few moved", 97}, Case{"all at random", 0}}) {
+        std::string firstText;
+        std::vector<std::string> second(kClusters);
+        std::uint64_t state = 12345;
+        for (std::uint32_t cluster = 0; cluster < kClusters; ++cluster) {
+            for (const std::uint32_t read : {2 * cluster, 2 * cluster + 1}) {
+                firstText += std::to_string(read) + (read % 2 == 0 ? " " : "\n");
+                state = state * 6364136223846793005u + 1442695040888963407u;
+                std::uint32_t to = cluster;
+                if (c.moved == 0) {
+                    to = static_cast<std::uint32_t>((state >> 33) % kClusters);
+                } else if (read % c.moved == 0) {
+                    to = (cluster + 1) % kClusters;
+                }
+                second[to] += std::to_string(read) + " ";
+            }
+        }
+        std::string secondText;
+        for (const std::string& line : second)
+            secondText += line + "\n";
+        EXPECT_EQ(compare(firstText, secondText).report,
+                  reference::scoreTexts(firstText, secondText).report)
+            << c.shape;
+    }
+}
+
 TEST(Scores, LargeClustersUseTheirBestOverlap) {
     // 3000 reads split 1000/2000 in the reference, and 1500/1500 in the clustering.
     std::string a, b, c, d;
