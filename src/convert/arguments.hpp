@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/cluster_formats.hpp"
+#include "names/cluster_formats.hpp"
 
 namespace clusterscore {
 

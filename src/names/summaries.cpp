@@ -1,4 +1,4 @@
-#include "convert/summaries.hpp"
+#include "names/summaries.hpp"
 
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
