@@ -9,6 +9,7 @@ set(allowed_reader reader io util)
 set(allowed_scorer scorer reader io util)
 set(allowed_names names io util)
 set(allowed_convert convert names io util)
+set(allowed_report report names metrics scorer reader io util)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.hpp)
 set(violations "")
