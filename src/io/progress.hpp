@@ -20,7 +20,8 @@ namespace clusterscore {
 
 class Progress {
   public:
-    explicit Progress(std::string program);
+    // `shown` false keeps it silent, for readings that run beside others.
+    explicit Progress(std::string program, bool shown = true);
     ~Progress() { clear(); }
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
