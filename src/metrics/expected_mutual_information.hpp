@@ -13,6 +13,9 @@
 // provably below 1e-16 of the size pair's sum (see the .cpp for the bound): the result differs
 // from the full sum by less than 1e-16 relative, below its own rounding. `Tails::full` sums the
 // whole support, for checking that claim. 0 when a side has fewer than two clusters.
+// `threads` > 1 shares the reference sizes among that many threads; each size's sum is
+// computed alone and the sums are added in order, so the result is the same bits for any
+// number of threads.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +37,6 @@ enum class Tails { trimmed, full };
 // The sizes must add up to `items` on each side, and `items` be at most 2^32.
 double expectedMutualInformation(std::span<const SizeCount> reference,
                                  std::span<const SizeCount> run, std::uint64_t items,
-                                 Tails tails = Tails::trimmed);
+                                 Tails tails = Tails::trimmed, unsigned threads = 1);
 
 }  // namespace clusterscore::metrics

@@ -7,7 +7,8 @@ namespace {
 
 constexpr double kLog2Pi = 1.837877066409345483560659472811235279722794947275566825634;
 
-// log of the binomial probability C(m, x) p^x q^(m - x), q = 1 - p given separately (Loader).
+}  // namespace
+
 double logBinomial(std::uint64_t x, std::uint64_t m, double p, double q) {
     const double total = static_cast<double>(m);
     if (x == 0) return p < 0.1 ? -deviance(total, total * q) - total * p : total * std::log(q);
@@ -19,8 +20,6 @@ double logBinomial(std::uint64_t x, std::uint64_t m, double p, double q) {
     const double deviances = deviance(drawn, total * p) + deviance(rest, total * q);
     return remainders - deviances - 0.5 * (kLog2Pi + std::log(drawn) + std::log1p(-drawn / total));
 }
-
-}  // namespace
 
 double stirlingRemainder(std::uint64_t m) {
     // Exact to the digits shown (40-digit evaluation of log(m!) and Stirling's formula).
@@ -62,20 +61,26 @@ double deviance(double x, double mean, double difference) {
     if (x == 0.0) return mean;
     if (std::fabs(difference) < 0.1 * (x + mean)) {
         // x log(x/mean) + mean - x = d v + 2x (v^3/3 + v^5/5 + ...), v = d / (x + mean), |v| < 0.1:
-        // every term is positive relative to the first, so nothing cancels.
+        // every term is positive relative to the first, so nothing cancels, and 15 terms reach
+        // 1e-30 of the first.
+        static constexpr double kOdd[] = {1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9,  1.0 / 11,
+                                          1.0 / 13, 1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21,
+                                          1.0 / 23, 1.0 / 25, 1.0 / 27, 1.0 / 29, 1.0 / 31};
         double v = difference / (x + mean);
         double sum = difference * v;
         double term = 2.0 * x * v;
         v *= v;
-        for (int j = 1; j < 100; ++j) {
+        for (const double odd : kOdd) {
             term *= v;
-            const double next = sum + term / (2 * j + 1);
+            const double next = sum + term * odd;
             if (next == sum) break;
             sum = next;
         }
         return sum;
     }
-    return x * std::log(x / mean) - difference;
+    // Away from the mean, log1p of the exact relative difference: x log(x/mean) is then at most
+    // about 11 times the deviance (at |v| = 0.1), so the subtraction costs a few bits at most.
+    return x * std::log1p(difference / mean) - difference;
 }
 
 double logHypergeometric(std::uint64_t k, std::uint64_t a, std::uint64_t b, std::uint64_t n) {

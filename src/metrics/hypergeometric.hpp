@@ -24,6 +24,10 @@ double deviance(double x, double mean);
 // often a rounded quotient): near the mean the deviance is about difference^2 / (2 mean).
 double deviance(double x, double mean, double difference);
 
+// log of the binomial probability C(m, x) p^x q^(m - x) for x <= m, 0 < p < 1, q = 1 - p given
+// separately (it is often known more accurately than 1 - p rounds it).
+double logBinomial(std::uint64_t x, std::uint64_t m, double p, double q);
+
 // log P(X = k); k must be in the support and n at least 1.
 double logHypergeometric(std::uint64_t k, std::uint64_t a, std::uint64_t b, std::uint64_t n);
 

@@ -11,7 +11,8 @@
 namespace clusterscore::metrics {
 namespace {
 
-double adjustedMutualInformation(const ContingencyTable& table, double mi, double meanEntropy) {
+double adjustedMutualInformation(const ContingencyTable& table, double mi, double meanEntropy,
+                                 unsigned threads) {
     const std::uint64_t rows = clusterCount(table.referenceSizes);
     const std::uint64_t columns = clusterCount(table.runSizes);
     if (rows == columns && rows <= 1) return 1.0;
@@ -20,7 +21,8 @@ double adjustedMutualInformation(const ContingencyTable& table, double mi, doubl
     if (rowSingletons && columnSingletons) return 1.0;
     if (rowSingletons || columnSingletons) return 0.0;
     const double emi = expectedMutualInformation(sizeHistogram(table.referenceSizes),
-                                                 sizeHistogram(table.runSizes), table.items);
+                                                 sizeHistogram(table.runSizes), table.items,
+                                                 Tails::trimmed, threads);
     constexpr double eps = std::numeric_limits<double>::epsilon();
     double denominator = meanEntropy - emi;
     denominator = denominator < 0 ? std::min(denominator, -eps) : std::max(denominator, eps);
@@ -29,7 +31,7 @@ double adjustedMutualInformation(const ContingencyTable& table, double mi, doubl
 
 }  // namespace
 
-Scores score(const ContingencyTable& table) {
+Scores score(const ContingencyTable& table, unsigned threads) {
     checkTable(table);
     Scores scores;
     const PairCounts pairs = countPairs(table);
@@ -55,7 +57,7 @@ Scores score(const ContingencyTable& table) {
         scores.nmi = 1.0;
     else
         scores.nmi = mi == 0.0 ? 0.0 : mi / meanEntropy;
-    scores.ami = adjustedMutualInformation(table, mi, meanEntropy);
+    scores.ami = adjustedMutualInformation(table, mi, meanEntropy, threads);
     return scores;
 }
 

@@ -20,6 +20,8 @@
 //
 // See pair_counts.hpp, information.hpp and expected_mutual_information.hpp for how each is
 // computed. `score` checks the table first (checkTable) and throws std::invalid_argument.
+// `threads` is passed on to the expected mutual information, the one costly part; the scores
+// are the same bits for any number of threads.
 #pragma once
 
 #include "metrics/contingency_table.hpp"
@@ -36,6 +38,6 @@ struct Scores {
     double fmi = 0;
 };
 
-Scores score(const ContingencyTable& table);
+Scores score(const ContingencyTable& table, unsigned threads = 1);
 
 }  // namespace clusterscore::metrics
