@@ -1,6 +1,7 @@
 # Checks the include rule of src/: each layer includes only itself and the layers below it.
 #   cmake -DSOURCE_DIR=src -P check_layers.cmake
-# A layer is a folder (util, io, reader, names, convert) or the scorer's units at the top of src/.
+# A layer is a folder (util, io, reader, names, metrics, convert, report) or the scorer's units
+# at the top of src/.
 cmake_minimum_required(VERSION 3.20)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 set(allowed_util util)
@@ -8,6 +9,7 @@ set(allowed_io io util)
 set(allowed_reader reader io util)
 set(allowed_scorer scorer reader io util)
 set(allowed_names names io util)
+set(allowed_metrics metrics util)
 set(allowed_convert convert names io util)
 set(allowed_report report names metrics scorer reader io util)
 
