@@ -97,7 +97,8 @@ Input parseInput(std::string_view argument) {
     }
     if (rest.empty()) throw UsageError{"no file in " + quoteBytes(argument)};
     input.path = rest;
-    if (input.name.empty()) input.name = input.path == kStandardInputPath ? kStandardInputName : input.path;
+    if (input.name.empty())
+        input.name = input.path == kStandardInputPath ? kStandardInputName : input.path;
     return input;
 }
 
@@ -112,8 +113,7 @@ unsigned threadsNamed(const std::string& text) {
     unsigned threads = 0;
     for (const char c : text) {
         if (c < '0' || c > '9' || threads > 10000) {
-            throw UsageError{"--threads takes a number of threads from 1, not " +
-                             quoteBytes(text)};
+            throw UsageError{"--threads takes a number of threads from 1, not " + quoteBytes(text)};
         }
         threads = threads * 10 + static_cast<unsigned>(c - '0');
     }

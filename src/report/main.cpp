@@ -116,13 +116,12 @@ int run(const Options& options) {
         std::max<unsigned>(1, options.threads / std::max<std::size_t>(1, runs.size()));
 
     ReadNames names;
-    PlacedInput reference = named ? readNamed(options.inputs[0], names, 0, options.table,
-                                              progress, note)
-                                  : readIdentifiers(options.inputs[0], progress, note);
+    PlacedInput reference =
+        named ? readNamed(options.inputs[0], names, 0, options.table, progress, note)
+              : readIdentifiers(options.inputs[0], progress, note);
     if (reference.placements.size == 0) throw InputError(options.inputs[0].path, kEmptyReference);
     printError(summaryOf(reference.name, reference.counts, Reference{}));
-    const Reference shownReference{reference.name, someRead(reference),
-                                   reference.placements.size};
+    const Reference shownReference{reference.name, someRead(reference), reference.placements.size};
     const std::vector<std::uint64_t> sizes = clusterSizes(reference);
     if (reference.placements.size >= kPackFrom) {
         packPlacements(reference.placements, reference.clusters);

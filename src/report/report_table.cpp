@@ -12,9 +12,9 @@ namespace clusterscore::report {
 namespace {
 
 constexpr const char* kColumns[] = {
-    "run",          "reads",     "clusters", "lacks", "extra", "sensitivity",
-    "precision",    "f_measure", "ari",      "homogeneity",    "completeness",
-    "v_measure",    "nmi",       "ami",      "fmi",   "split", "merged",
+    "run",       "reads",     "clusters", "lacks",       "extra",        "sensitivity",
+    "precision", "f_measure", "ari",      "homogeneity", "completeness", "v_measure",
+    "nmi",       "ami",       "fmi",      "split",       "merged",
 };
 constexpr std::size_t kColumnCount = std::size(kColumns);
 
@@ -54,7 +54,8 @@ std::string jsonString(const std::string& text) {
 // A name as one field of a row.
 std::string fieldText(const std::string& name) {
     std::string field = name;
-    std::replace_if(field.begin(), field.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
+    std::replace_if(
+        field.begin(), field.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
     return field;
 }
 
@@ -102,8 +103,8 @@ std::string tsv(const std::vector<RunRow>& rows) {
 }
 
 std::string text(const std::vector<RunRow>& rows) {
-    std::vector<std::vector<std::string>> table{std::vector<std::string>(
-        std::begin(kColumns), std::end(kColumns))};
+    std::vector<std::vector<std::string>> table{
+        std::vector<std::string>(std::begin(kColumns), std::end(kColumns))};
     for (const RunRow& row : rows)
         table.push_back(plainValues(row));
     std::vector<std::size_t> width(kColumnCount, 0);

@@ -10,9 +10,8 @@ namespace clusterscore::report {
 
 std::vector<std::uint64_t> clusterSizes(const PlacedInput& input) {
     std::vector<std::uint64_t> sizes(input.clusters, 0);
-    forEachPlacement(input.placements, [&](std::uint32_t, std::uint32_t cluster) {
-        ++sizes[cluster];
-    });
+    forEachPlacement(input.placements,
+                     [&](std::uint32_t, std::uint32_t cluster) { ++sizes[cluster]; });
     return sizes;
 }
 
@@ -79,8 +78,8 @@ RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>
         if (touched.size() + lacking >= 2) ++row.split;
         // Each lacking read is a run cluster of its own.
         for (std::uint64_t i = 0; i < lacking; ++i) {
-            table.cells.push_back(metrics::ContingencyCell{
-                r, static_cast<std::uint32_t>(table.runSizes.size()), 1});
+            table.cells.push_back(
+                metrics::ContingencyCell{r, static_cast<std::uint32_t>(table.runSizes.size()), 1});
             table.runSizes.push_back(1);
         }
     }
