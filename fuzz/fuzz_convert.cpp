@@ -21,13 +21,13 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/cluster_formats.hpp"
-#include "convert/clustering.hpp"
-#include "convert/input_pipeline.hpp"
-#include "convert/read_ahead.hpp"
-#include "convert/read_names.hpp"
 #include "convert/reads_file.hpp"
 #include "io/file_error.hpp"
+#include "names/cluster_formats.hpp"
+#include "names/clustering.hpp"
+#include "names/input_pipeline.hpp"
+#include "names/read_ahead.hpp"
+#include "names/read_names.hpp"
 
 namespace {
 
@@ -63,7 +63,8 @@ struct Path {
 
 Reading readAs(std::string_view text, const Path& path) {
     Reading reading;
-    ReadNames names;
+    ReadNames names(
+        [&reading](std::uint32_t, std::string_view name) { reading.names.emplace_back(name); });
     const std::string format = CLUSTERSCORE_FUZZ_FORMAT;
     const ByteReader read = path.threadedRead ? readAhead(piecesOf(text, path.piece), 0)
                                               : readAhead(piecesOf(text, path.piece));
@@ -81,14 +82,14 @@ Reading readAs(std::string_view text, const Path& path) {
         }
     } catch (const InputError& error) {
         reading.error = error.what();
+        reading.names.clear();  // how far numbering got before the error is not compared
         if (reading.error.empty()) finding("an empty error message");
         for (const unsigned char c : reading.error) {
             if (c < 0x20 || c >= 0x7f) finding("a message with byte " + std::to_string(c));
         }
         return reading;
     }
-    for (std::uint64_t i = 0; i < names.size(); ++i)
-        reading.names.emplace_back(names.name(static_cast<std::uint32_t>(i)));
+    if (reading.names.size() != names.size()) finding("a name that reached no sink");
     // Every cluster ends after the one before, the last at the end of the reads, and every read
     // is a name that was numbered.
     std::uint64_t start = 0;

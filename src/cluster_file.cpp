@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "io/escape.hpp"
 #include "io/file_error.hpp"
 #include "reader/plain_token.hpp"
 #include "reader/read_buckets.hpp"
@@ -256,6 +257,18 @@ void parsing(const ByteSource& input, ReadClusterMap& map, std::uint32_t& cluste
     clusterCount = reader.cluster;
     tokenCount = reader.tokens;
     if (notes != nullptr) *notes = std::move(reader.notes);
+}
+
+std::string ignoredBytesReason(const ParsingNotes& notes) {
+    std::string reason = "read identifier " +
+                         quoteForMessage(notes.firstToken, notes.firstTokenCut) + " was read as " +
+                         std::to_string(notes.firstRead) + ", the bytes after its digits ignored";
+    if (notes.tokensWithIgnoredBytes > 1) {
+        reason += " (" + std::to_string(notes.tokensWithIgnoredBytes) +
+                  " identifiers of this file have bytes after their digits)";
+    }
+    if (!notes.firstTokenHint.empty()) reason += "; " + notes.firstTokenHint;
+    return reason;
 }
 
 }  // namespace clusterscore

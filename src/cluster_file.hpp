@@ -44,6 +44,10 @@ struct ParsingNotes {
     std::string firstTokenHint;
 };
 
+// What a warning says of `notes` when a file had tokens with bytes after their digits: the
+// first one quoted, what it was read as, how many there were and the hint its bytes suggest.
+std::string ignoredBytesReason(const ParsingNotes& notes);
+
 // Reads `input` to its end into `map` (whose entries, if any, came first and keep their
 // clusters) and sets the file's counts; fills `notes` when given.
 void parsing(const ByteSource& input, ReadClusterMap& map, std::uint32_t& clusterCount,

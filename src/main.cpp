@@ -54,17 +54,8 @@ void warn(const std::string& message) {
 
 // Tokens such as "12abc" or "0<TAB>A" convert (to 12 and 0), but seldom mean what they say.
 void warnAboutIgnoredBytes(const std::string& path, const clusterscore::ParsingNotes& notes) {
-    using namespace clusterscore;
     if (notes.tokensWithIgnoredBytes == 0) return;
-    std::string reason = "read identifier " +
-                         quoteForMessage(notes.firstToken, notes.firstTokenCut) + " was read as " +
-                         std::to_string(notes.firstRead) + ", the bytes after its digits ignored";
-    if (notes.tokensWithIgnoredBytes > 1) {
-        reason += " (" + std::to_string(notes.tokensWithIgnoredBytes) +
-                  " identifiers of this file have bytes after their digits)";
-    }
-    if (!notes.firstTokenHint.empty()) reason += "; " + notes.firstTokenHint;
-    warn(fileMessage(path, notes.firstLine, reason));
+    warn(clusterscore::fileMessage(path, notes.firstLine, ignoredBytesReason(notes)));
 }
 
 // One call scores one clustering; more files after the second are most likely a mistake.

@@ -1,13 +1,17 @@
 # Checks the include rule of src/: each layer includes only itself and the layers below it.
 #   cmake -DSOURCE_DIR=src -P check_layers.cmake
-# A layer is a folder (util, io, reader, convert) or the scorer's units at the top of src/.
+# A layer is a folder (util, io, reader, names, metrics, convert, report) or the scorer's units
+# at the top of src/.
 cmake_minimum_required(VERSION 3.20)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 set(allowed_util util)
 set(allowed_io io util)
 set(allowed_reader reader io util)
 set(allowed_scorer scorer reader io util)
-set(allowed_convert convert io util)
+set(allowed_names names io util)
+set(allowed_metrics metrics util)
+set(allowed_convert convert names io util)
+set(allowed_report report names metrics scorer reader io util)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.hpp)
 set(violations "")

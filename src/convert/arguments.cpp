@@ -5,6 +5,7 @@
 
 #include "io/escape.hpp"
 #include "io/open_input.hpp"
+#include "names/table_options.hpp"
 
 #ifndef CLUSTERSCORE_VERSION
 #define CLUSTERSCORE_VERSION "unknown"
@@ -14,7 +15,8 @@ namespace clusterscore {
 
 namespace {
 
-constexpr std::string_view kUsage = R"(Usage: clusterscore-convert [OPTIONS] [NAME=]FORMAT:FILE...
+constexpr std::string_view kUsageHead =
+    R"(Usage: clusterscore-convert [OPTIONS] [NAME=]FORMAT:FILE...
 
 Writes one cluster file per input clustering, for clusterscore to score, numbering the reads
 so that their identifiers agree across all the files written by one call. Each FILE may be
@@ -34,14 +36,8 @@ Options:
                        (read name = first word of its header), so that separate calls agree
   -i, --read-ids FILE  number reads as the earlier call that wrote this read_ids.tsv did, new
                        reads after its last; used by default when DIR/read_ids.tsv exists
-  -c, --columns READ,LABEL
-                       read truth tables (truth, truth-rev) by these columns: 1-based numbers,
-                       or names on their header line (e.g. --columns read,family); without
-                       it a table of more than two columns is read as its first two, with a
-                       note
-      --header         skip the first line of every truth table (truth, truth-rev)
-      --no-header      read the first line of a table as data, even if it looks like a header
-  -h, --help           show this help and exit
+)";
+constexpr std::string_view kUsageTail = R"(  -h, --help           show this help and exit
       --version        show the version and exit
 Without --reads or --read-ids, reads are numbered from 0 in order of first appearance across
 the inputs, in the order given.
@@ -105,70 +101,32 @@ Input parseInput(std::string_view argument) {
 
 std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) {
     Options options;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        const auto value = [&](std::string_view name) -> std::string {
-            const std::size_t equals = argument.find('=');
-            if (argument.starts_with("--") && equals != std::string_view::npos) {
-                return std::string(argument.substr(equals + 1));
-            }
-            if (i + 1 >= argc) throw UsageError{std::string(name) + " needs a value"};
-            return argv[++i];
-        };
-        const auto is = [&](std::string_view shortName, std::string_view longName) {
-            return argument == shortName || argument == longName ||
-                   (argument.starts_with(longName) && argument.size() > longName.size() &&
-                    argument[longName.size()] == '=');
-        };
-        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+    CommandLine line(argc, argv);
+    while (line.next()) {
+        const std::string_view argument = line.argument();
+        if (line.isOperand()) {
             options.inputs.push_back(parseInput(argument));
-        } else if (argument == "--") {
-            optionsEnded = true;
         } else if (argument == "-h" || argument == "--help") {
-            out << kUsage;
+            out << kUsageHead << kTableOptionsHelp << kUsageTail;
             return std::nullopt;
         } else if (argument == "--version") {
             out << "clusterscore-convert " CLUSTERSCORE_VERSION "\n";
             return std::nullopt;
-        } else if (is("-o", "--out-dir")) {
-            options.outDir = value("--out-dir");
-            if (options.outDir.empty()) throw UsageError{"--out-dir needs a directory"};
-        } else if (is("-r", "--reads")) {
-            options.reads = value("--reads");
-            if (options.reads->empty()) throw UsageError{"--reads needs a file"};
-        } else if (is("-i", "--read-ids")) {
-            options.readIds = value("--read-ids");
-            if (options.readIds->empty()) throw UsageError{"--read-ids needs a file"};
-        } else if (is("-c", "--columns")) {
-            const std::string columns = value("--columns");
-            const std::size_t comma = columns.find(',');
-            if (comma == std::string::npos || comma == 0 || comma + 1 == columns.size() ||
-                columns.find(',', comma + 1) != std::string::npos) {
-                throw UsageError{
-                    "--columns takes READ,LABEL (numbers from 1, or header names), "
-                    "not " +
-                    quoteBytes(columns)};
-            }
-            options.table.readColumn = columns.substr(0, comma);
-            options.table.labelColumn = columns.substr(comma + 1);
-        } else if (argument == "--header") {
-            options.table.header = HeaderRule::skip;
-        } else if (argument == "--no-header") {
-            options.table.header = HeaderRule::keep;
-        } else {
+        } else if (line.isOption("-o", "--out-dir")) {
+            options.outDir = line.nonEmptyValue("--out-dir", "a directory");
+        } else if (line.isOption("-r", "--reads")) {
+            options.reads = line.nonEmptyValue("--reads", "a file");
+        } else if (line.isOption("-i", "--read-ids")) {
+            options.readIds = line.nonEmptyValue("--read-ids", "a file");
+        } else if (!readTableOption(line, options.table)) {
             throw UsageError{"unknown option " + quoteBytes(argument)};
         }
     }
     if (options.inputs.empty()) throw UsageError{"no input given"};
-    const bool anyTruth = std::any_of(options.inputs.begin(), options.inputs.end(), [](auto& in) {
-        return in.format == InputFormat::truth || in.format == InputFormat::truthReversed;
-    });
-    if (!options.table.readColumn.empty() && !anyTruth) {
-        throw UsageError{
-            "--columns picks the columns of truth tables (truth:, truth-rev:), and "
-            "no input is one"};
-    }
+    std::vector<InputFormat> formats;
+    for (const Input& input : options.inputs)
+        formats.push_back(input.format);
+    checkTableOptions(options.table, formats);
     if (options.reads && options.readIds) {
         throw UsageError{"--reads and --read-ids both fix the numbering: give one of them"};
     }

@@ -11,13 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "convert/cluster_formats.hpp"
+#include "io/command_line.hpp"
+#include "names/cluster_formats.hpp"
 
 namespace clusterscore {
-
-struct UsageError {
-    std::string message;
-};
 
 struct Input {
     InputFormat format;

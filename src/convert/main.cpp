@@ -11,23 +11,23 @@
 #include <vector>
 
 #include "convert/arguments.hpp"
-#include "convert/clustering.hpp"
-#include "convert/input_pipeline.hpp"
 #include "convert/output_file.hpp"
 #include "convert/output_files.hpp"
 #include "convert/output_folder.hpp"
 #include "convert/output_plan.hpp"
-#include "convert/progress.hpp"
-#include "convert/read_ahead.hpp"
 #include "convert/read_ids_file.hpp"
-#include "convert/read_names.hpp"
 #include "convert/reads_file.hpp"
-#include "convert/summaries.hpp"
 #include "convert/termination_signals.hpp"
 #include "io/diagnostics.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
 #include "io/open_input.hpp"
+#include "io/progress.hpp"
+#include "names/clustering.hpp"
+#include "names/input_pipeline.hpp"
+#include "names/read_ahead.hpp"
+#include "names/read_names.hpp"
+#include "names/summaries.hpp"
 
 namespace {
 
@@ -62,9 +62,15 @@ int run(Options& options, TerminationSignals& signals) {
     }
     checkOutputsAgainstInputs(options, folder);
 
-    Progress progress;
+    Progress progress{std::string(kProgram)};
     const std::unique_ptr<OutputFile> readIds = folder.create(kReadIdsName);
-    ReadNames names(readIds.get());
+    // read_ids.tsv lists each name as it is first numbered, so in number order.
+    ReadNames names([&out = *readIds](std::uint32_t number, std::string_view name) {
+        out.appendIdentifier(number);
+        out.append('\t');
+        out.append(name);
+        out.append('\n');
+    });
     Reference reference;
     if (options.reads || options.readIds) {
         const std::string& path = options.reads ? *options.reads : *options.readIds;

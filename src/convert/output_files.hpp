@@ -5,8 +5,8 @@
 // renaming and its errors are `OutputFile`'s (convert/output_file.hpp).
 #pragma once
 
-#include "convert/clustering.hpp"
 #include "convert/output_file.hpp"
+#include "names/clustering.hpp"
 
 namespace clusterscore {
 

@@ -1,9 +1,9 @@
 #include "convert/read_ids_file.hpp"
 
-#include "convert/cluster_formats.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
 #include "io/line_scanner.hpp"
+#include "names/cluster_formats.hpp"
 
 namespace clusterscore {
 

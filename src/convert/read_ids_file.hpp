@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "convert/read_names.hpp"
 #include "io/byte_source.hpp"
+#include "names/read_names.hpp"
 
 namespace clusterscore {
 

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <string>
 
-#include "convert/read_names.hpp"
 #include "io/byte_source.hpp"
+#include "names/read_names.hpp"
 
 namespace clusterscore {
 

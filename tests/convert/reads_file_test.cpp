@@ -108,7 +108,7 @@ TEST(ReadNames, NumbersInOrderOfAdditionThroughTableGrowth) {
 
 // The table starts small and grows many times on the way: every number survives each growth.
 TEST(ReadNames, TableKeepsNumbersAsItGrows) {
-    ReadNames names;
+    test_support::KeptNames names;
     for (std::uint32_t i = 0; i < 100'000; ++i) {
         ASSERT_EQ(names.add(std::string("n").append(std::to_string(i))), i);
         if (i % 997 == 0) {
@@ -118,7 +118,7 @@ TEST(ReadNames, TableKeepsNumbersAsItGrows) {
     }
     for (std::uint32_t i = 0; i < 100'000; ++i)
         ASSERT_EQ(names.find(std::string("n").append(std::to_string(i))), i);
-    EXPECT_EQ(names.name(0), "n0") << "without an output, the names are kept";
+    EXPECT_EQ(names.name(0), "n0") << "each new name reaches the sink";
     EXPECT_EQ(names.name(99'999), "n99999");
 }
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "convert/cluster_formats.hpp"
+#include "names/cluster_formats.hpp"
 
 namespace clusterscore::test_support {
 

@@ -1,4 +1,4 @@
-#include "convert/clustering.hpp"
+#include "names/clustering.hpp"
 
 #include <algorithm>
 #include <utility>

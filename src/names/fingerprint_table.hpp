@@ -14,7 +14,6 @@
 // tell entries apart.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,26 +43,9 @@ class FingerprintTable {
         __builtin_prefetch(bucket);
 #endif
     }
-    // The same from another thread than the one that adds, while it adds: it brings the bucket
-    // into the cache that the cores share, so that the adding thread's lookup is shorter. It
-    // reads only the shards' published addresses, which are atomic, so it races with nothing.
-    void prefetchFromAnotherThread(const Fingerprint& key) const {
-        const Published& shard = published_[shardOf(key)];
-        const Bucket* buckets = shard.buckets.load(std::memory_order_relaxed);
-        const std::size_t count = shard.count.load(std::memory_order_relaxed);
-        if (count == 0) return;
-        const Bucket* bucket =
-            buckets + static_cast<std::size_t>(((key.low & 0xffffffffu) * count) >> 32);
-#if defined(__x86_64__)
-        asm volatile("prefetcht2 %0" : : "m"(*bucket));
-#else
-        __builtin_prefetch(bucket, 0, 1);
-#endif
-    }
     std::uint64_t size() const {
         return size_;
     }
-    std::size_t bytes() const;
 
   private:
     static constexpr int kWays = 3;
@@ -81,14 +63,6 @@ class FingerprintTable {
         std::uint64_t limit = 0;  // grow when entries would pass it
     };
 
-    // A shard's buckets as another thread may see them. A stale pair only makes a useless
-    // prefetch: the count is cleared while the address changes, and a prefetch of memory that
-    // is gone is ignored.
-    struct Published {
-        std::atomic<const Bucket*> buckets{nullptr};
-        std::atomic<std::size_t> count{0};
-    };
-
     static std::size_t shardOf(const Fingerprint& key) {
         return key.low >> 60;
     }
@@ -99,11 +73,9 @@ class FingerprintTable {
         return high | 1;
     }
     static void resize(Shard& shard, std::size_t buckets);
-    void publish(std::size_t shard);
     static void place(Shard& shard, std::uint64_t low, std::uint64_t high, std::uint32_t value);
 
     std::vector<Shard> shards_;
-    std::unique_ptr<Published[]> published_;
     std::uint64_t size_ = 0;
 };
 

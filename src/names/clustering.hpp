@@ -25,10 +25,10 @@
 #include <utility>
 #include <vector>
 
-#include "convert/chunked_array.hpp"
-#include "convert/cluster_formats.hpp"
-#include "convert/fingerprint_table.hpp"
-#include "convert/read_names.hpp"
+#include "names/chunked_array.hpp"
+#include "names/cluster_formats.hpp"
+#include "names/fingerprint_table.hpp"
+#include "names/read_names.hpp"
 
 namespace clusterscore {
 

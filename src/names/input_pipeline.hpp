@@ -22,9 +22,9 @@
 #include <cstddef>
 #include <string>
 
-#include "convert/cluster_formats.hpp"
-#include "convert/clustering.hpp"
 #include "io/byte_source.hpp"
+#include "names/cluster_formats.hpp"
+#include "names/clustering.hpp"
 
 namespace clusterscore {
 

@@ -1,4 +1,4 @@
-#include "convert/cluster_formats.hpp"
+#include "names/cluster_formats.hpp"
 
 #include <algorithm>
 #include <array>

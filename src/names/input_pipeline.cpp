@@ -1,4 +1,4 @@
-#include "convert/input_pipeline.hpp"
+#include "names/input_pipeline.hpp"
 
 #include <algorithm>
 #include <array>
@@ -319,7 +319,8 @@ InputNotes parseThreaded(InputFormat format, const ByteReader& read, const std::
 }  // namespace
 
 InputNotes parseAndNumber(InputFormat format, ByteReader read, const std::string& path,
-                          const TableRules& rules, ClusteringBuilder& builder, std::size_t inlineUpTo) {
+                          const TableRules& rules, ClusteringBuilder& builder,
+                          std::size_t inlineUpTo) {
     std::unique_ptr<char[]> prefix;
     std::size_t size = 0;
     std::exception_ptr error;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/cluster_formats.hpp"
-#include "convert/clustering.hpp"
+#include "names/cluster_formats.hpp"
+#include "names/clustering.hpp"
 
 namespace clusterscore {
 

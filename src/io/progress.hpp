@@ -1,7 +1,7 @@
 // Saying on a terminal what a long run is doing.
 //
 // `Progress` shows, on standard error and only when it is a terminal, one line that it rewrites
-// in place: "clusterscore-convert: reading PATH: 412 MB" (with "of 740 MB" when the size of the
+// in place: "PROGRAM: reading PATH: 412 MB" (with "of 740 MB" when the size of the
 // content is known), once the input has been read for a second, and at most four times a second.
 // `counting` wraps a byte source so that what it reads is counted. `clear` blanks the line, so
 // that the next message starts on a clean line, and so does the destructor, so that an error
@@ -20,7 +20,8 @@ namespace clusterscore {
 
 class Progress {
   public:
-    Progress();
+    // `shown` false keeps it silent, for readings that run beside others.
+    explicit Progress(std::string program, bool shown = true);
     ~Progress() { clear(); }
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
@@ -33,6 +34,7 @@ class Progress {
   private:
     void advance(std::size_t bytes);
 
+    std::string program_;
     bool shown_ = false;
     bool terminal_;
     std::string what_;

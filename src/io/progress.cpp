@@ -1,4 +1,4 @@
-#include "convert/progress.hpp"
+#include "io/progress.hpp"
 
 #include <unistd.h>
 
@@ -17,7 +17,8 @@ std::string megabytes(std::uint64_t bytes) {
 }
 }  // namespace
 
-Progress::Progress() : terminal_(::isatty(STDERR_FILENO) == 1) {}
+Progress::Progress(std::string program, bool shown)
+    : program_(std::move(program)), terminal_(shown && ::isatty(STDERR_FILENO) == 1) {}
 
 void Progress::start(std::string what, std::function<std::uint64_t()> size) {
     what_ = printableText(what);
@@ -41,7 +42,7 @@ void Progress::advance(std::size_t bytes) {
     if (now - started_ < kFirstAfter || (shown_ && now - lastShown_ < kEvery)) return;
     lastShown_ = now;
     shown_ = true;
-    std::string line = "\rclusterscore-convert: " + what_ + ": " + megabytes(done_);
+    std::string line = "\r" + program_ + ": " + what_ + ": " + megabytes(done_);
     const std::uint64_t size = size_ ? size_() : 0;
     if (size >= done_ && size > 0) {
         line += " of " + megabytes(size) + " (" + std::to_string(done_ * 100 / size) + "%)";

@@ -1,4 +1,4 @@
-#include "convert/fingerprint_table.hpp"
+#include "names/fingerprint_table.hpp"
 
 #include <utility>
 
@@ -12,14 +12,7 @@ constexpr std::size_t kFullest = 88;
 }  // namespace
 
 // Shards get their buckets at their first entry, so that a small table costs little.
-FingerprintTable::FingerprintTable()
-    : shards_(kShards), published_(std::make_unique<Published[]>(kShards)) {}
-
-void FingerprintTable::publish(std::size_t s) {
-    published_[s].count.store(0, std::memory_order_relaxed);
-    published_[s].buckets.store(shards_[s].buckets.data(), std::memory_order_relaxed);
-    published_[s].count.store(shards_[s].buckets.size(), std::memory_order_relaxed);
-}
+FingerprintTable::FingerprintTable() : shards_(kShards) {}
 
 void FingerprintTable::resize(Shard& shard, std::size_t buckets) {
     LargeArray<Bucket> old = std::exchange(shard.buckets, LargeArray<Bucket>(buckets));
@@ -84,10 +77,7 @@ std::optional<std::uint32_t> FingerprintTable::find(const Fingerprint& key) cons
 std::uint32_t FingerprintTable::findOrAdd(const Fingerprint& key, std::uint32_t value,
                                           bool& added) {
     Shard& shard = shards_[shardOf(key)];
-    if (shard.buckets.size() == 0) {
-        resize(shard, kFirstBuckets);
-        publish(shardOf(key));
-    }
+    if (shard.buckets.size() == 0) resize(shard, kFirstBuckets);
     const std::uint64_t high = marked(key.high);
     const std::size_t count = shard.buckets.size();
     for (std::size_t b = homeOf(shard, key);; b = b + 1 == count ? 0 : b + 1) {
@@ -103,7 +93,6 @@ std::uint32_t FingerprintTable::findOrAdd(const Fingerprint& key, std::uint32_t 
         ++size_;
         if (++shard.entries > shard.limit) {
             resize(shard, count + count / 2);
-            publish(shardOf(key));
             place(shard, key.low, high, value);
             return value;
         }
@@ -112,13 +101,6 @@ std::uint32_t FingerprintTable::findOrAdd(const Fingerprint& key, std::uint32_t 
         bucket.value[free] = value;
         return value;
     }
-}
-
-std::size_t FingerprintTable::bytes() const {
-    std::size_t total = 0;
-    for (const Shard& shard : shards_)
-        total += shard.buckets.size() * sizeof(Bucket);
-    return total;
 }
 
 }  // namespace clusterscore

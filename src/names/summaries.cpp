@@ -1,4 +1,4 @@
-#include "convert/summaries.hpp"
+#include "names/summaries.hpp"
 
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
@@ -23,7 +23,8 @@ std::string summaryOf(const std::string& path, const InputCounts& counts,
                                    "; do both name reads the same way?");
     }
     line += "; " + std::to_string(counts.outsideReference) + " not in the reference";
-    if (counts.outsideReference > 0) line += " (first: " + quoteBytes(counts.firstOutside) + ")";
+    if (counts.outsideReference > 0 && !counts.firstOutside.empty())
+        line += " (first: " + quoteBytes(counts.firstOutside) + ")";
     line += "; lacks " + std::to_string(reference.reads - counts.referenceReadsSeen) + " of its " +
             plural(reference.reads, "read");
     return line;

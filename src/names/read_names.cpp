@@ -1,4 +1,4 @@
-#include "convert/read_names.hpp"
+#include "names/read_names.hpp"
 
 #include <stdexcept>
 
@@ -9,12 +9,6 @@ void ReadNames::checkRoom(const Fingerprint& key) const {
         throw std::length_error(
             "more than 4294967296 distinct reads: 32-bit identifiers would repeat");
     }
-}
-
-std::string_view ReadNames::name(std::uint32_t number) const {
-    if (!keep_) throw std::logic_error("ReadNames::name: the names are not kept");
-    const std::uint64_t start = number == 0 ? 0 : keptEnds_.at(number - 1);
-    return std::string_view(kept_).substr(start, keptEnds_.at(number) - start);
 }
 
 std::string identifierText(std::uint32_t number) {

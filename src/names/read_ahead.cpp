@@ -1,4 +1,4 @@
-#include "convert/read_ahead.hpp"
+#include "names/read_ahead.hpp"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "convert/clustering.hpp"
+#include "names/clustering.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "convert/input_pipeline.hpp"
 #include "convert/reads_file.hpp"
 #include "io/file_error.hpp"
+#include "names/input_pipeline.hpp"
+#include "support/numbered_names.hpp"
 #include "support/text_input.hpp"
 
 namespace clusterscore {
@@ -56,8 +57,9 @@ std::string errorOf(const std::function<void()>& run, std::exception_ptr& thrown
 // The input read on the calling thread alone, as small inputs are, and through the threaded
 // pipeline, each from the names in `names` so far: both must give the same clusters, names and
 // error.
-Clustering build(ReadNames& names, bool fixed, InputFormat format, const std::string& text,
-                 InputCounts* counts = nullptr, std::uint64_t referenceReads = 0) {
+Clustering build(test_support::KeptNames& names, bool fixed, InputFormat format,
+                 const std::string& text, InputCounts* counts = nullptr,
+                 std::uint64_t referenceReads = 0) {
     ReadNames threadedNames;
     for (std::uint64_t i = 0; i < names.size(); ++i)
         threadedNames.add(names.name(static_cast<std::uint32_t>(i)));
@@ -88,7 +90,8 @@ Clustering build(ReadNames& names, bool fixed, InputFormat format, const std::st
     return clustering;
 }
 
-std::string buildError(ReadNames& names, bool fixed, InputFormat format, const std::string& text) {
+std::string buildError(test_support::KeptNames& names, bool fixed, InputFormat format,
+                       const std::string& text) {
     try {
         build(names, fixed, format, text);
     } catch (const InputError& error) {
@@ -100,7 +103,7 @@ std::string buildError(ReadNames& names, bool fixed, InputFormat format, const s
 using Lines = std::vector<std::string>;
 
 TEST(Clustering, NumbersReadsInOrderOfFirstAppearanceAcrossInputs) {
-    ReadNames names;
+    test_support::KeptNames names;
     EXPECT_EQ(clustersOf(build(names, false, InputFormat::truth, "b\tX\na\tY\nc\tX\n")),
               (Lines{"0 2", "1"}));
     EXPECT_EQ(clustersOf(build(names, false, InputFormat::mmseqs, "c\tc\nc\td\nc\ta\nb\tb\n")),
@@ -111,7 +114,7 @@ TEST(Clustering, NumbersReadsInOrderOfFirstAppearanceAcrossInputs) {
 
 // What the summary line of an input reports, against a reference of the first two numbers.
 TEST(Clustering, CountsAgainstTheReference) {
-    ReadNames names;
+    test_support::KeptNames names;
     names.add("r0");
     names.add("r1");
     InputCounts counts;
@@ -130,7 +133,7 @@ TEST(Clustering, CountsAgainstTheReference) {
 }
 
 TEST(Clustering, UcSingletonsAndRepeats) {
-    ReadNames names;
+    test_support::KeptNames names;
     const Clustering clustering = build(names, false, InputFormat::uc,
                                         "N\t*\t5\t*\t*\t*\t*\t*\tn1\t*\n"
                                         "S\t4\t5\t*\t*\t*\t*\t*\ts1\t*\n"
@@ -143,7 +146,7 @@ TEST(Clustering, UcSingletonsAndRepeats) {
 }
 
 TEST(Clustering, WithAReadsFileIdentifiersAreFilePositions) {
-    ReadNames names;
+    test_support::KeptNames names;
     readReadNames(test_support::textReader(">r0\nA\n>r1\nA\n>r2\nA\n>abcdefghijklmnopqrs\nA\n"),
                   "reads.fa", names);
     EXPECT_EQ(clustersOf(build(names, true, InputFormat::truth, "r2\tA\nr0\tB\nr1\tA\n")),
@@ -195,7 +198,7 @@ TEST(Clustering, RepeatedReadsAreErrorsWhereTheFormatListsEachReadOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        ReadNames names;
+        test_support::KeptNames names;
         EXPECT_EQ(buildError(names, false, c.format, c.input), c.error);
     }
 }

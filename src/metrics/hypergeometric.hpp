@@ -1,0 +1,34 @@
+// The hypergeometric distribution, accurately in log space, and the deviance it is weighed by.
+//
+// X counts the items of a cluster of size a among b items drawn at random from n (a, b <= n):
+// P(X = k) = C(a, k) C(n - a, b - k) / C(n, b) for max(0, a + b - n) <= k <= min(a, b).
+// `logHypergeometric` follows Loader's saddle-point method ("Fast and accurate computation of
+// binomial probabilities", 2000), the one R's dhyper uses: the probability is a ratio of three
+// binomial terms, each written as Stirling-series remainders and deviances that are computed
+// without cancellation, so the log is accurate to a few units of 1e-16 in absolute terms, where
+// sums of log-factorials of size n log n would lose about log10(n log n) digits.
+// `deviance(x, mean)` is x log(x / mean) + mean - x (0 log 0 = 0): non-negative, 0 at x = mean,
+// convex, and computed by its series near the mean.
+#pragma once
+
+#include <cstdint>
+
+namespace clusterscore::metrics {
+
+// log(m!) - (m log m - m + log(2 pi m) / 2), the remainder of Stirling's formula, for m >= 1.
+double stirlingRemainder(std::uint64_t m);
+
+// x log(x / mean) + mean - x for x >= 0 and mean > 0.
+double deviance(double x, double mean);
+// The same with difference = x - mean known more accurately than x - mean rounds it (mean is
+// often a rounded quotient): near the mean the deviance is about difference^2 / (2 mean).
+double deviance(double x, double mean, double difference);
+
+// log of the binomial probability C(m, x) p^x q^(m - x) for x <= m, 0 < p < 1, q = 1 - p given
+// separately (it is often known more accurately than 1 - p rounds it).
+double logBinomial(std::uint64_t x, std::uint64_t m, double p, double q);
+
+// log P(X = k); k must be in the support and n at least 1.
+double logHypergeometric(std::uint64_t k, std::uint64_t a, std::uint64_t b, std::uint64_t n);
+
+}  // namespace clusterscore::metrics

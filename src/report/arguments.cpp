@@ -1,0 +1,168 @@
+#include "report/arguments.hpp"
+
+#include <string_view>
+#include <thread>
+
+#include "io/escape.hpp"
+#include "io/open_input.hpp"
+#include "names/table_options.hpp"
+
+#ifndef CLUSTERSCORE_VERSION
+#define CLUSTERSCORE_VERSION "unknown"
+#endif
+
+namespace clusterscore::report {
+
+namespace {
+
+constexpr std::string_view kUsageHead =
+    R"(Usage: clusterscore-report [OPTIONS] REFERENCE RUN...
+
+Scores every RUN against REFERENCE and prints one row per run: the sensitivity, precision and
+F-measure that clusterscore prints, and the metrics that papers report. Each input is
+[NAME=][FORMAT:]FILE; FILE may be gzip-compressed, and "-" reads standard input (one input at
+most). Reads are matched by name across all inputs of the call, in memory.
+
+Formats:
+  clusters:FILE   a cluster file, as clusterscore reads it (the default): one cluster a line,
+                  read identifiers as decimal integers; a read is named by its identifier
+  cdhit:FILE      CD-HIT .clstr (run CD-HIT with -d 0 so that it keeps whole read names)
+  uc:FILE         VSEARCH --uc; every unclustered read (N record) becomes a cluster of its own
+  mmseqs:FILE     MMseqs2 cluster TSV: REPRESENTATIVE<TAB>MEMBER
+  truth:FILE      a truth table: READ<TAB>CLUSTER_LABEL
+  truth-rev:FILE  the same with the columns swapped: CLUSTER_LABEL<TAB>READ
+NAME names the run in the report (default: FILE as given).
+
+Options:
+  -f, --format FORMAT  tsv (the default: a header line, then a row per run, tab-separated),
+                       json ({"reference": {...}, "runs": [{...}, ...]}) or text (aligned
+                       columns, for a terminal)
+  -t, --threads N      score on N threads (default: one per core)
+)";
+
+constexpr std::string_view kUsageTail = R"(  -h, --help           show this help and exit
+      --version        show the version and exit
+
+Columns: run, reads (memberships the run lists), clusters, lacks (reference reads the run
+does not list), extra (run reads the reference does not list), sensitivity, precision,
+f_measure (as clusterscore prints them for the two files converted by one
+clusterscore-convert call), ari, homogeneity, completeness, v_measure, nmi, ami, fmi (as
+scikit-learn defines them: adjusted_rand_score, homogeneity_completeness_v_measure,
+normalized_mutual_info_score and adjusted_mutual_info_score with the arithmetic mean,
+fowlkes_mallows_score), split (reference clusters whose reads reach two or more run clusters,
+a lacking read counting as a cluster of its own) and merged (run clusters holding reads of two
+or more reference clusters).
+
+The standard metrics are taken over the reference's distinct reads, each in its first
+cluster: a reference read that the run lacks is a cluster of its own in the run, and a run
+read that the reference lacks is left out (it is counted in extra).
+
+Standard error gets one line per input. An input error, an empty reference, or a run that
+shares no read with the reference fails the call, and nothing is printed on standard output.
+
+Exit status: 0 on success, 1 on an input or output error, 2 on a usage error.
+
+Example:
+  clusterscore-report truth:truth.tsv cdhit:run.clstr uc:run.uc mmseqs:clu.tsv
+)";
+
+bool isFileName(std::string_view name) {
+    return !name.empty() && name.find('/') == std::string_view::npos;
+}
+
+Input parseInput(std::string_view argument) {
+    Input input;
+    std::string_view rest = argument;
+    // NAME= counts only where it stands before a format or a plain file name without '/'.
+    const std::size_t equals = rest.find('=');
+    const std::size_t colon = rest.find(':');
+    const std::size_t slash = rest.find('/');
+    if (equals != std::string_view::npos && equals < slash && equals < colon) {
+        const std::string_view name = rest.substr(0, equals);
+        if (!isFileName(name)) {
+            throw UsageError{"run name " + quoteBytes(name) + " in " + quoteBytes(argument) +
+                             " is empty: write NAME=FILE or NAME=FORMAT:FILE"};
+        }
+        input.name = name;
+        rest.remove_prefix(equals + 1);
+    }
+    if (const std::size_t at = rest.find(':'); at != std::string_view::npos) {
+        const std::string_view prefix = rest.substr(0, at);
+        if (prefix == "clusters") {
+            rest.remove_prefix(at + 1);
+        } else if (const auto format = formatNamed(prefix)) {
+            input.format = *format;
+            rest.remove_prefix(at + 1);
+        }
+    }
+    if (rest.empty()) throw UsageError{"no file in " + quoteBytes(argument)};
+    input.path = rest;
+    if (input.name.empty())
+        input.name = input.path == kStandardInputPath ? kStandardInputName : input.path;
+    return input;
+}
+
+OutputFormat outputFormatNamed(const std::string& name) {
+    if (name == "tsv") return OutputFormat::tsv;
+    if (name == "json") return OutputFormat::json;
+    if (name == "text") return OutputFormat::text;
+    throw UsageError{"unknown --format " + quoteBytes(name) + " (expected tsv, json or text)"};
+}
+
+unsigned threadsNamed(const std::string& text) {
+    unsigned threads = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || threads > 10000) {
+            throw UsageError{"--threads takes a number of threads from 1, not " + quoteBytes(text)};
+        }
+        threads = threads * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (threads == 0) {
+        throw UsageError{"--threads takes a number of threads from 1, not " + quoteBytes(text)};
+    }
+    return threads;
+}
+
+}  // namespace
+
+std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) {
+    Options options;
+    CommandLine line(argc, argv);
+    while (line.next()) {
+        const std::string_view argument = line.argument();
+        if (line.isOperand()) {
+            options.inputs.push_back(parseInput(argument));
+        } else if (argument == "-h" || argument == "--help") {
+            out << kUsageHead << kTableOptionsHelp << kUsageTail;
+            return std::nullopt;
+        } else if (argument == "--version") {
+            out << "clusterscore-report " CLUSTERSCORE_VERSION "\n";
+            return std::nullopt;
+        } else if (line.isOption("-f", "--format")) {
+            options.output = outputFormatNamed(line.value("--format"));
+        } else if (line.isOption("-t", "--threads")) {
+            options.threads = threadsNamed(line.value("--threads"));
+        } else if (!readTableOption(line, options.table)) {
+            throw UsageError{"unknown option " + quoteBytes(argument)};
+        }
+    }
+    if (options.inputs.size() < 2) {
+        throw UsageError{options.inputs.empty() ? "no input given: give REFERENCE RUN..."
+                                                : "no run given: give REFERENCE RUN..."};
+    }
+    std::vector<InputFormat> formats;
+    int standardInputs = 0;
+    for (const Input& input : options.inputs) {
+        if (input.format) formats.push_back(*input.format);
+        standardInputs += input.path == kStandardInputPath;
+    }
+    checkTableOptions(options.table, formats);
+    if (standardInputs > 1) {
+        throw UsageError{
+            "standard input (\"-\") can be read only once: give \"-\" for one input at most"};
+    }
+    if (options.threads == 0) options.threads = std::max(1u, std::thread::hardware_concurrency());
+    return options;
+}
+
+}  // namespace clusterscore::report

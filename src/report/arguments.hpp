@@ -1,0 +1,42 @@
+// clusterscore-report's command line.
+//
+// `parseArguments` reads the options and the inputs, REFERENCE first, each written
+// `[NAME=][FORMAT:]FILE`. FORMAT is one of the converter's (`cdhit`, `uc`, `mmseqs`, `truth`,
+// `truth-rev`) or `clusters`, the scorer's cluster files, which is the default: an argument is
+// taken as FILE whole unless what stands before its first ':' is a format, optionally after
+// NAME=, and NAME= is recognised before a ':' or a format only, so "./a=b.txt" is a file. It
+// prints the help or the version to `out` and returns nullopt when asked for either. A command
+// line that cannot be run throws `UsageError`; nothing on disk is looked at.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "names/cluster_formats.hpp"
+
+namespace clusterscore::report {
+
+struct UsageError {
+    std::string message;
+};
+
+struct Input {
+    std::optional<InputFormat> format;  // none: a cluster file
+    std::string path;
+    std::string name;  // as the report and messages show it: NAME, or else the path
+};
+
+enum class OutputFormat { tsv, json, text };
+
+struct Options {
+    OutputFormat output = OutputFormat::tsv;
+    unsigned threads = 0;  // 0: one per core
+    TableRules table;      // --header, --no-header and --columns
+    std::vector<Input> inputs;
+};
+
+std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out);
+
+}  // namespace clusterscore::report

@@ -1,0 +1,191 @@
+// clusterscore-report: scores several runs against one reference, reads matched by name in
+// memory, and prints a row of scores and standard metrics per run.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "io/diagnostics.hpp"
+#include "io/file_error.hpp"
+#include "io/progress.hpp"
+#include "names/read_names.hpp"
+#include "names/summaries.hpp"
+#include "reader/placements.hpp"
+#include "report/arguments.hpp"
+#include "report/placed_input.hpp"
+#include "report/report_table.hpp"
+#include "report/run_comparison.hpp"
+
+namespace {
+
+using namespace clusterscore;
+using namespace clusterscore::report;
+
+constexpr std::string_view kProgram = "clusterscore-report";
+// Reference placements from this many reads on are packed while the runs are scored.
+constexpr std::size_t kPackFrom = std::size_t{1} << 22;
+
+// Every message of the program goes through here, which owns its name and escapes what it says.
+void printError(const std::string& message) {
+    printDiagnostic(kProgram, message);
+}
+
+constexpr const char* kEmptyReference =
+    "holds no reads, so no run can share a read with it (the reference is the first input)";
+
+// The name of some read of `placements`, for the message of a run that shares none.
+std::string someRead(const PlacedInput& input) {
+    std::string first = input.counts.firstRead;
+    if (first.empty() && input.placements.size > 0) {
+        forEachPlacement(input.placements, [&](std::uint32_t read, std::uint32_t) {
+            if (first.empty()) first = std::to_string(read);
+        });
+    }
+    return first;
+}
+
+// A run's summary counts, where no names gave them: from its comparison.
+InputCounts countsOf(const PlacedInput& run, const RunRow& row) {
+    InputCounts counts = run.counts;
+    counts.reads = run.placements.size;
+    counts.clusters = run.clusters;
+    counts.outsideReference = row.extra;
+    counts.referenceReadsSeen = row.shared;
+    counts.firstRead = someRead(run);
+    return counts;
+}
+
+bool writeReport(const std::string& report) {
+    const bool written = std::fwrite(report.data(), 1, report.size(), stdout) == report.size();
+    if (std::fflush(stdout) == 0 && written) return true;
+    printError(std::string("cannot write the report: ") + std::strerror(errno));
+    return false;
+}
+
+// Runs `work(i)` for i in [0, count) on up to `threads` threads, and rethrows the exception of
+// the lowest i that threw, after all have ended.
+void forEachInParallel(std::size_t count, unsigned threads,
+                       const std::function<void(std::size_t)>& work) {
+    std::vector<std::exception_ptr> errors(count);
+    std::mutex mutex;
+    std::size_t next = 0;
+    const auto worker = [&] {
+        for (;;) {
+            std::size_t i = 0;
+            {
+                const std::lock_guard guard(mutex);
+                if (next == count) return;
+                i = next++;
+            }
+            try {
+                work(i);
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t)
+        pool.emplace_back(worker);
+    worker();
+    for (std::thread& thread : pool)
+        thread.join();
+    for (const std::exception_ptr& error : errors) {
+        if (error) std::rethrow_exception(error);
+    }
+}
+
+int run(const Options& options) {
+    Progress progress{std::string(kProgram)};
+    const auto note = [](const std::string& message) { printError(message); };
+    const bool named = std::any_of(options.inputs.begin(), options.inputs.end(),
+                                   [](const Input& input) { return input.format.has_value(); });
+    const std::vector<Input> runs(options.inputs.begin() + 1, options.inputs.end());
+    const unsigned metricThreads =
+        std::max<unsigned>(1, options.threads / std::max<std::size_t>(1, runs.size()));
+
+    ReadNames names;
+    PlacedInput reference =
+        named ? readNamed(options.inputs[0], names, 0, options.table, progress, note)
+              : readIdentifiers(options.inputs[0], progress, note);
+    if (reference.placements.size == 0) throw InputError(options.inputs[0].path, kEmptyReference);
+    printError(summaryOf(reference.name, reference.counts, Reference{}));
+    const Reference shownReference{reference.name, someRead(reference), reference.placements.size};
+    const std::vector<std::uint64_t> sizes = clusterSizes(reference);
+    if (reference.placements.size >= kPackFrom) {
+        packPlacements(reference.placements, reference.clusters);
+    }
+
+    std::vector<RunRow> rows(runs.size());
+    if (named) {
+        // One table of names serves every input, so runs are read in turn, each scored on
+        // another thread while the next is read.
+        // Declared first, so that scoring still under way ends before what it reads goes.
+        std::vector<PlacedInput> placed(runs.size());
+        std::vector<std::future<void>> scoring;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            placed[i] =
+                readNamed(runs[i], names, shownReference.reads, options.table, progress, note);
+            printError(summaryOf(placed[i].name, placed[i].counts, shownReference));
+            scoring.push_back(std::async(std::launch::async, [&, i] {
+                rows[i] = compareRun(reference, sizes, placed[i], metricThreads);
+                placed[i] = {};
+            }));
+            if (scoring.size() >= options.threads) scoring[scoring.size() - options.threads].wait();
+        }
+        for (std::future<void>& done : scoring)
+            done.get();
+    } else {
+        std::vector<std::vector<std::string>> notes(runs.size());
+        std::vector<InputCounts> counts(runs.size());
+        forEachInParallel(runs.size(), options.threads, [&](std::size_t i) {
+            Progress quiet{std::string(kProgram), runs.size() == 1};
+            const PlacedInput placed = readIdentifiers(
+                runs[i], quiet, [&](const std::string& message) { notes[i].push_back(message); });
+            rows[i] = compareRun(reference, sizes, placed, metricThreads);
+            counts[i] = countsOf(placed, rows[i]);
+        });
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            for (const std::string& message : notes[i])
+                printError(message);
+            printError(summaryOf(rows[i].run, counts[i], shownReference));
+        }
+    }
+    const ReferenceSummary summary{reference.name, reference.placements.size, reference.clusters};
+    return writeReport(formatReport(options.output, summary, rows)) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    try {
+        auto parsed = parseArguments(argc, argv, std::cout);
+        if (!parsed) return std::cout.flush() ? 0 : 1;
+        return run(*parsed);
+    } catch (const UsageError& error) {
+        printError(error.message);
+        std::cerr << "Try '" << kProgram << " --help' for more information.\n";
+        return 2;
+    } catch (const FileError& error) {
+        printError(error.what());
+    } catch (const std::length_error& error) {
+        printError(error.what());
+    } catch (const std::bad_alloc&) {
+        printError("out of memory");
+    } catch (const std::exception& error) {
+        printError(std::string("internal error: ") + error.what());
+    }
+    return 1;
+}

@@ -1,0 +1,32 @@
+// Writing the report: one row per run, in the format asked for.
+//
+// `formatReport` writes the rows as a whole text, for standard output:
+//   tsv   a header line of the column names, then a row per run, tab-separated
+//   json  {"reference": {"name", "reads", "clusters"}, "runs": [{column: value, ...}, ...]}
+//   text  the tsv's columns aligned with spaces, for a terminal
+// Sensitivity, precision and F-measure are written as clusterscore writes them ("%g" of the
+// single-precision score, "-nan" for a not-a-number, util/score_text.hpp); in JSON they are the
+// score's exact value (its double, "%.17g"), which "%g" writes as that text, and null for a
+// not-a-number. The other metrics have six significant digits in tsv and text, and full
+// precision ("%.17g") in JSON. Names are written as given in tsv and text (a tab or a line feed
+// in one becomes a space, so that rows stay rows), and as JSON strings in JSON.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "report/arguments.hpp"
+#include "report/run_comparison.hpp"
+
+namespace clusterscore::report {
+
+struct ReferenceSummary {
+    std::string name;
+    std::uint64_t reads = 0;  // distinct
+    std::uint64_t clusters = 0;
+};
+
+std::string formatReport(OutputFormat format, const ReferenceSummary& reference,
+                         const std::vector<RunRow>& rows);
+
+}  // namespace clusterscore::report
