@@ -5,7 +5,8 @@
 #
 # TARGETs (default: all): scores (the scorer against the reference implementation), and
 # convert_cdhit, convert_uc, convert_mmseqs, convert_truth, convert_truth_rev, convert_reads
-# (clusterscore-convert's readers). Each target's corpus lives in fuzz/corpus-work/TARGET/ (not
+# (clusterscore-convert's readers), command_line (both programs' arguments) and columns (truth
+# tables read by --columns). Each target's corpus lives in fuzz/corpus-work/TARGET/ (not
 # committed) and starts from the fixture files and the regression inputs
 # (tests/fixtures/regressions/ for scores, tests/fixtures/regressions/TARGET/ for the others);
 # crashes are written to fuzz/corpus-work/findings/. WORKERS (default 1, at most 3) fuzzing processes share a corpus.
@@ -15,7 +16,8 @@ seconds=${1:-60}
 workers=${2:-1}
 ((workers >= 1 && workers <= 3)) || { echo "WORKERS must be 1 to 3" >&2; exit 2; }
 shift $(($# < 2 ? $# : 2))
-all=(scores convert_cdhit convert_uc convert_mmseqs convert_truth convert_truth_rev convert_reads)
+all=(scores convert_cdhit convert_uc convert_mmseqs convert_truth convert_truth_rev convert_reads
+    command_line columns)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 
@@ -74,17 +76,26 @@ for target in "${targets[@]}"; do
             "$fixtures"/convert/bad_truth.tsv ;;
         convert_truth_rev) seed_convert "$corpus" "$fixtures"/convert/truth_rev.tsv ;;
         convert_reads) seed_convert "$corpus" "$fixtures"/convert/reads.f* ;;
+        command_line)
+            printf 'truth:a.tsv\0-c\0read,gene\0mmseqs:b.tsv' >"$corpus/seed-convert"
+            printf -- '-f\0json\0-t\0004\0ref.txt\0run=cdhit:run.clstr' >"$corpus/seed-report"
+            ;;
+        columns)
+            { printf '\005read,family\n'; printf 'read\tgene\tfamily\nr1\tA\tF\nr2\tB\tG\n'; } \
+                >"$corpus/seed-names"
+            { printf '\0031,3\n'; printf 'r1\tA\tF\nr2\tB\tG\n'; } >"$corpus/seed-numbers"
+            ;;
         *) echo "unknown target $target" >&2; exit 2 ;;
     esac
     # Regression inputs: the scorer's in regressions/, each converter target's in a folder of
     # its own name there.
     regressions="$fixtures/regressions"
-    [[ $target == convert_* ]] && regressions="$fixtures/regressions/$target"
+    [[ $target != scores ]] && regressions="$fixtures/regressions/$target"
     if [[ -d $regressions ]]; then
         find "$regressions" -maxdepth 1 -type f -exec cp {} "$corpus/" \;
     fi
     dict=fuzz/tokens.dict
-    [[ $target == convert_* ]] && dict=fuzz/convert.dict
+    [[ $target != scores ]] && dict=fuzz/convert.dict
     echo "== fuzzing $target for $seconds s"
     "$build/fuzz/fuzz_$target" "$corpus" -dict="$dict" -max_len=4096 \
         -max_total_time="$seconds" -fork="$workers" \

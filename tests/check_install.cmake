@@ -10,8 +10,10 @@ include(GNUInstallDirs)
 foreach(file
         "${CMAKE_INSTALL_BINDIR}/clusterscore"
         "${CMAKE_INSTALL_BINDIR}/clusterscore-convert"
+        "${CMAKE_INSTALL_BINDIR}/clusterscore-report"
         "${CMAKE_INSTALL_MANDIR}/man1/clusterscore.1"
-        "${CMAKE_INSTALL_MANDIR}/man1/clusterscore-convert.1")
+        "${CMAKE_INSTALL_MANDIR}/man1/clusterscore-convert.1"
+        "${CMAKE_INSTALL_MANDIR}/man1/clusterscore-report.1")
     if(NOT EXISTS "${PREFIX}/${file}")
         message(FATAL_ERROR "not installed: ${file}")
     endif()

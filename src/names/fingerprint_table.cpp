@@ -15,17 +15,17 @@ constexpr std::size_t kFullest = 88;
 FingerprintTable::FingerprintTable() : shards_(kShards) {}
 
 void FingerprintTable::resize(Shard& shard, std::size_t buckets) {
-    LargeArray<Bucket> old = std::exchange(shard.buckets, LargeArray<Bucket>(buckets));
-    for (std::size_t b = 0; b < buckets; ++b) {
-        for (int way = 0; way < kWays; ++way)
-            shard.buckets[b].high[way] = 0;
-    }
+    // Zeroed (every way empty) at no cost when the memory is freshly mapped.
+    LargeArray<Bucket> old = std::exchange(shard.buckets, LargeArray<Bucket>::zeroed(buckets));
     shard.limit = buckets * kWays * kFullest / 100;
     for (std::size_t b = 0; b < old.size(); ++b) {
         for (int way = 0; way < kWays && old[b].high[way] != 0; ++way) {
             place(shard, old[b].low[way], old[b].high[way], old[b].value[way]);
         }
     }
+    // Not kept for a later array: no shard takes this size again, and kept it would stay in
+    // memory, as much again as the table by the end.
+    old.discard();
 }
 
 void FingerprintTable::place(Shard& shard, std::uint64_t low, std::uint64_t high,

@@ -14,13 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "io/command_line.hpp"
 #include "names/cluster_formats.hpp"
 
 namespace clusterscore::report {
-
-struct UsageError {
-    std::string message;
-};
 
 struct Input {
     std::optional<InputFormat> format;  // none: a cluster file

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -54,8 +55,16 @@ KeptMappings& kept() {
 }  // namespace
 
 void* allocateLarge(std::size_t bytes) {
+    return allocateLarge(bytes, false);
+}
+
+void* allocateLarge(std::size_t bytes, bool zeroed) {
     if (bytes == 0) return nullptr;
-    if (!mapsDirectly(bytes)) return ::operator new(bytes, alignmentOf(bytes));
+    if (!mapsDirectly(bytes)) {
+        void* const memory = ::operator new(bytes, alignmentOf(bytes));
+        if (zeroed) std::memset(memory, 0, bytes);
+        return memory;
+    }
     {
         KeptMappings& cache = kept();
         const std::lock_guard<std::mutex> guard(cache.lock);
@@ -66,6 +75,7 @@ void* allocateLarge(std::size_t bytes) {
             size = cache.mappings.back().second;
             cache.mappings.pop_back();
             cache.bytes -= bytes;
+            if (zeroed) std::memset(reused, 0, bytes);
             return reused;
         }
     }
@@ -73,7 +83,7 @@ void* allocateLarge(std::size_t bytes) {
         ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
     ::madvise(memory, bytes, MADV_HUGEPAGE);  // advice only: without it, plain pages serve
-    return memory;
+    return memory;  // zero already: the kernel gives fresh pages zeroed, as they are touched
 }
 
 void releaseLarge(void* memory, std::size_t bytes) noexcept {
@@ -94,6 +104,15 @@ void releaseLarge(void* memory, std::size_t bytes) noexcept {
                 // Not kept, then: given back below.
             }
         }
+    }
+    ::munmap(memory, bytes);
+}
+
+void discardLarge(void* memory, std::size_t bytes) noexcept {
+    if (memory == nullptr) return;
+    if (!mapsDirectly(bytes)) {
+        ::operator delete(memory, alignmentOf(bytes));
+        return;
     }
     ::munmap(memory, bytes);
 }

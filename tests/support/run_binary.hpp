@@ -3,9 +3,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -15,12 +18,16 @@ struct ProgramRun {
     int status = -1;  // exit status, or 128 + signal
     std::string out;
     std::string err;
+    long maxRssKiB = 0;     // the program's peak resident memory, from wait4's rusage
+    bool timedOut = false;  // killed after `timeoutSeconds`
 };
 
 // Runs `argv` with `input` on standard input. Standard output goes to a pipe, or to the file
-// `stdoutPath` when one is given.
+// `stdoutPath` when one is given. With `timeoutSeconds`, a program still running then is killed
+// (SIGKILL) and `timedOut` set: a guard, so that a test of a program that would run forever
+// fails instead of hanging.
 inline ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& input = "",
-                             const std::string& stdoutPath = "") {
+                             const std::string& stdoutPath = "", int timeoutSeconds = 0) {
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
     const pid_t child = ::fork();
@@ -53,7 +60,24 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv, const std::st
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&run.out, &run.err};
     int open = 2;
-    while (open > 0 && ::poll(fds, 2, -1) > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    const auto waitMs = [&]() -> int {
+        if (timeoutSeconds <= 0) return -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    };
+    while (open > 0) {
+        const int ready = ::poll(fds, 2, waitMs());
+        if (ready == 0 && timeoutSeconds > 0) {
+            ::kill(child, SIGKILL);
+            run.timedOut = true;
+            for (pollfd& fd : fds) {
+                if (fd.fd >= 0) ::close(fd.fd);
+            }
+            break;
+        }
+        if (ready < 0) break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             char buffer[4096];
@@ -68,8 +92,10 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv, const std::st
         }
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.maxRssKiB = usage.ru_maxrss;
     return run;
 }
 

@@ -1,0 +1,332 @@
+// End-to-end: the built clusterscore-report on real files, beside the built clusterscore and
+// clusterscore-convert whose scores it must repeat to the last printed digit.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_binary.hpp"
+
+namespace clusterscore {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProgramRun;
+using test_support::runProgram;
+
+const std::string kReport = REPORT_BINARY;
+const std::string kScore = CLUSTERSCORE_BINARY;
+const std::string kConvert = CONVERT_BINARY;
+const std::string kFixtures = FIXTURE_DIR;
+
+const std::string kHeader =
+    "run\treads\tclusters\tlacks\textra\tsensitivity\tprecision\tf_measure\tari\thomogeneity\t"
+    "completeness\tv_measure\tnmi\tami\tfmi\tsplit\tmerged\n";
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');)
+        fields.push_back(field);
+    return fields;
+}
+
+// The rows of a tsv report, less its header line, split into fields.
+std::vector<std::vector<std::string>> rowsOf(const std::string& report) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(report);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line + "\n", kHeader);
+    while (std::getline(lines, line))
+        rows.push_back(fieldsOf(line));
+    return rows;
+}
+
+// "Sensitivity S\nPrecision P\nF-measure F\n" from the row's three score columns.
+std::string scorerTextOf(const std::vector<std::string>& row) {
+    return "Sensitivity " + row.at(5) + "\nPrecision " + row.at(6) + "\nF-measure " + row.at(7) +
+           "\n";
+}
+
+class ReportCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::path(::testing::TempDir()) /
+               ("report_cli_" + std::to_string(::getpid()) + "_" + test->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string in(const std::string& name) const { return (dir_ / name).string(); }
+
+    static ProgramRun report(std::vector<std::string> arguments, const std::string& input = "") {
+        arguments.insert(arguments.begin(), kReport);
+        return runProgram(arguments, input);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ReportCli, TheExampleFilesGiveTheScorersScoresAndTheMetrics) {
+    const std::string reference = kFixtures + "/../../examples/reference.txt";
+    const std::string clusters = kFixtures + "/../../examples/clusters.txt";
+    const ProgramRun run = report({reference, "run=" + clusters});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, kHeader +
+                           "run\t17\t4\t0\t1\t0.823529\t0.764706\t0.793028\t0.595789\t0.774431\t"
+                           "0.825836\t0.799308\t0.799308\t0.7004\t0.68\t1\t2\n");
+    EXPECT_EQ(run.err, "clusterscore-report: " + reference +
+                           ": 16 reads in 5 clusters (the reference)\n"
+                           "clusterscore-report: run: 17 reads in 4 clusters; 1 not in the "
+                           "reference; lacks 0 of its 16 reads\n");
+    EXPECT_EQ(scorerTextOf(rowsOf(run.out).at(0)), runProgram({kScore, reference, clusters}).out);
+}
+
+// Every tool output against the truth in one call: the scores that clusterscore prints for
+// the files that one clusterscore-convert call writes, and one summary line per input.
+TEST_F(ReportCli, NamedInputsScoreAsOneConversionThenTheScorer) {
+    const std::string f = kFixtures + "/convert/";
+    const std::vector<std::string> inputs = {"truth:" + f + "truth.tsv", "cdhit:" + f + "run.clstr",
+                                             "uc:" + f + "run.uc", "mmseqs:" + f + "clu.tsv",
+                                             "truth-rev:" + f + "truth_rev.tsv"};
+    const ProgramRun run = report(inputs);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rows = rowsOf(run.out);
+    ASSERT_EQ(rows.size(), 4u);
+
+    std::vector<std::string> converting = {kConvert, "-o", in("converted")};
+    converting.insert(converting.end(), inputs.begin(), inputs.end());
+    ASSERT_EQ(runProgram(converting).status, 0);
+    const std::vector<std::string> outputs = {"run.clstr.clusters", "run.uc.clusters",
+                                              "clu.tsv.clusters", "truth_rev.tsv.clusters"};
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        SCOPED_TRACE(outputs[i]);
+        EXPECT_EQ(rows[i][0], inputs[i + 1].substr(inputs[i + 1].find(':') + 1));
+        EXPECT_EQ(scorerTextOf(rows[i]), runProgram({kScore, in("converted/truth.tsv.clusters"),
+                                                     in("converted/" + outputs[i])})
+                                             .out);
+    }
+    EXPECT_EQ(rows[2][3], "1") << "clu.tsv lacks read_10";
+    EXPECT_EQ(rows[3][8], "1") << "the reversed truth is the truth";
+    EXPECT_NE(run.err.find("clusterscore-report: " + f +
+                           "clu.tsv: 9 reads in 3 clusters; 0 not in the reference; lacks 1 of "
+                           "its 10 reads\n"),
+              std::string::npos)
+        << run.err;
+}
+
+// The formats show the same figures: json numbers that print as the tsv's text with %g, and
+// text columns; the order of threads changes nothing.
+TEST_F(ReportCli, FormatsAndThreadsAgree) {
+    const std::string f = kFixtures + "/convert/";
+    const std::vector<std::string> inputs = {
+        "truth:" + f + "truth.tsv", "a=cdhit:" + f + "run.clstr", "b=mmseqs:" + f + "clu.tsv"};
+    std::vector<std::string> one = inputs;
+    one.insert(one.begin(), {"-t", "1"});
+    const ProgramRun tsv = report(inputs);
+    ASSERT_EQ(tsv.status, 0) << tsv.err;
+    EXPECT_EQ(report(one).out, tsv.out);
+
+    std::vector<std::string> asJson = inputs;
+    asJson.insert(asJson.begin(), "--format=json");
+    const ProgramRun json = report(asJson);
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_TRUE(json.out.starts_with("{\"reference\": {\"name\": \"" + f +
+                                     "truth.tsv\", \"reads\": 10, \"clusters\": 3},\n\"runs\": ["))
+        << json.out;
+    EXPECT_NE(json.out.find("{\"run\": \"b\", \"reads\": 9, \"clusters\": 3, \"lacks\": 1, "
+                            "\"extra\": 0, \"sensitivity\": 0.60000002384185791, "
+                            "\"precision\": 0.66666668653488159, \"f_measure\": "
+                            "0.63157904148101807, \"ari\": 0.16, \"homogeneity\": "),
+              std::string::npos)
+        << json.out;
+
+    std::vector<std::string> asText = inputs;
+    asText.insert(asText.begin(), {"-f", "text"});
+    const ProgramRun text = report(asText);
+    ASSERT_EQ(text.status, 0) << text.err;
+    std::istringstream lines(text.out);
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_TRUE(header.starts_with("run  reads  clusters  lacks  extra  sensitivity")) << header;
+    std::string b;
+    std::getline(lines, b);
+    std::getline(lines, b);
+    EXPECT_TRUE(b.starts_with("b        9         3      1      0          0.6   0.666667")) << b;
+}
+
+// A cluster file's reads are named by their identifiers' unsigned decimal text, so cluster
+// files and named inputs mix; "-" reads standard input.
+TEST_F(ReportCli, ClusterFilesAndNamedInputsMix) {
+    writeFile(in("ref.txt"), "1 2 3\n4 -1\n");
+    writeFile(in("run.tsv"), "1\tA\n2\tA\n3\tB\n4\tB\n4294967295\tB\n");
+    const ProgramRun mixed = report({in("ref.txt"), "truth:-"}, slurp(in("run.tsv")));
+    ASSERT_EQ(mixed.status, 0) << mixed.err;
+    const auto rows = rowsOf(mixed.out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "standard input");
+    writeFile(in("run.txt"), "1 2\n3 4 -1\n");
+    EXPECT_EQ(scorerTextOf(rows[0]), runProgram({kScore, in("ref.txt"), in("run.txt")}).out);
+}
+
+TEST_F(ReportCli, ErrorsLeaveStandardOutputEmpty) {
+    writeFile(in("ref.txt"), "1 2 3\n");
+    writeFile(in("other.txt"), "7 8\n");
+    writeFile(in("empty.txt"), "");
+    writeFile(in("bad.txt"), "1 x\n");
+    const std::string tryHelp = "Try 'clusterscore-report --help' for more information.\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{}, 2, "clusterscore-report: no input given: give REFERENCE RUN...\n" + tryHelp},
+        {{in("ref.txt")},
+         2,
+         "clusterscore-report: no run given: give REFERENCE RUN...\n" + tryHelp},
+        {{"-x", in("ref.txt"), in("ref.txt")},
+         2,
+         "clusterscore-report: unknown option \"-x\"\n" + tryHelp},
+        {{"--format", "csv", in("ref.txt"), in("ref.txt")},
+         2,
+         "clusterscore-report: unknown --format \"csv\" (expected tsv, json or text)\n" + tryHelp},
+        {{"-t", "0", in("ref.txt"), in("ref.txt")},
+         2,
+         "clusterscore-report: --threads takes a number of threads from 1, not \"0\"\n" + tryHelp},
+        {{"-", "-"},
+         2,
+         "clusterscore-report: standard input (\"-\") can be read only once: give \"-\" for one "
+         "input at most\n" +
+             tryHelp},
+        {{"--columns", "1,2", in("ref.txt"), in("ref.txt")},
+         2,
+         "clusterscore-report: --columns picks the columns of truth tables (truth:, truth-rev:), "
+         "and no input is one\n" +
+             tryHelp},
+        {{in("ref.txt"), in("missing.txt")},
+         1,
+         "clusterscore-report: " + in("ref.txt") + ": 3 reads in 1 cluster (the reference)\n" +
+             "clusterscore-report: " + in("missing.txt") + ": No such file or directory\n"},
+        {{in("empty.txt"), in("ref.txt")},
+         1,
+         "clusterscore-report: " + in("empty.txt") +
+             ": holds no reads, so no run can share a read with it (the reference is the first "
+             "input)\n"},
+        {{in("ref.txt"), in("bad.txt")},
+         1,
+         "clusterscore-report: " + in("ref.txt") + ": 3 reads in 1 cluster (the reference)\n" +
+             "clusterscore-report: " + in("bad.txt") +
+             ":1: invalid read identifier \"x\": it has no decimal digits\n"},
+        {{in("ref.txt"), in("ref.txt"), in("other.txt")},
+         1,
+         "clusterscore-report: " + in("ref.txt") + ": 3 reads in 1 cluster (the reference)\n" +
+             "clusterscore-report: " + in("ref.txt") +
+             ": 3 reads in 1 cluster; 0 not in the reference; lacks 0 of its 3 reads\n" +
+             "clusterscore-report: " + in("other.txt") +
+             ": no read in common with the reference, " + in("ref.txt") +
+             ": here \"7\", there \"2\"; do both name reads the same way?\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments)
+            shown += argument + " ";
+        SCOPED_TRACE(shown);
+        const ProgramRun run = report(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(ReportCli, HelpAndVersion) {
+    const ProgramRun help = report({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: clusterscore-report [OPTIONS] REFERENCE RUN...\n"));
+    for (const char* word : {"--columns", "--threads", "--format", "clusters:FILE", "ami",
+                             "a reference read that the run lacks is a cluster of its own"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    const ProgramRun version = report({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "clusterscore-report " CLUSTERSCORE_VERSION "\n");
+}
+
+// Random clusterings, duplicates and odd tokens included: the report's three scores are the
+// scorer's text, for cluster files read as they are and for the same reads named in a table.
+TEST_F(ReportCli, AgreesWithTheScorerOnRandomClusterings) {
+    std::mt19937_64 random(20261222);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const int reads = 1 + static_cast<int>(random() % 60);
+        const auto clustering = [&](bool odd) {
+            const int clusters = 1 + static_cast<int>(random() % 8);
+            std::vector<std::string> lines(clusters);
+            for (int r = 0; r < reads; ++r) {
+                if (random() % 7 == 0) continue;  // a read this side lacks
+                const int id = static_cast<int>(random() % (reads + 5));
+                std::string token = std::to_string(id);
+                if (odd && random() % 9 == 0) token = "+" + token;
+                if (odd && random() % 11 == 0) token = "00" + token;
+                std::string& line = lines[random() % clusters];
+                line += (line.empty() ? "" : " ") + token;
+                if (random() % 13 == 0) line += " " + std::to_string(id);  // listed twice
+            }
+            std::string text;
+            for (const std::string& line : lines)
+                text += line + "\n";
+            return text;
+        };
+        writeFile(in("a.txt"), clustering(false));
+        writeFile(in("b.txt"), clustering(true));
+        const std::string expected = runProgram({kScore, in("a.txt"), in("b.txt")}).out;
+        const ProgramRun direct = report({in("a.txt"), in("b.txt")});
+        if (expected.empty()) {  // the scorer refused the reference: the report too
+            EXPECT_NE(direct.status, 0);
+            continue;
+        }
+        if (direct.status != 0) {
+            // An empty reference or no read in common: the report's errors.
+            EXPECT_EQ(direct.status, 1) << direct.err;
+            continue;
+        }
+        EXPECT_EQ(scorerTextOf(rowsOf(direct.out).at(0)), expected) << direct.err;
+        // The same run as a truth table of its identifiers' text, beside the cluster file.
+        std::string table;
+        std::istringstream lines(slurp(in("b.txt")));
+        int cluster = 0;
+        for (std::string line; std::getline(lines, line); ++cluster) {
+            std::istringstream tokens(line);
+            for (std::string token; tokens >> token;)
+                table += std::to_string(std::stoul(token)) + "\tc" + std::to_string(cluster) + "\n";
+        }
+        writeFile(in("b.tsv"), table);
+        const ProgramRun named = report({in("a.txt"), "uc=truth:" + in("b.tsv")});
+        if (named.status == 0) {
+            EXPECT_EQ(scorerTextOf(rowsOf(named.out).at(0)), expected) << named.err;
+        } else {
+            EXPECT_NE(named.err.find("listed twice"), std::string::npos) << named.err;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace clusterscore
