@@ -24,7 +24,8 @@
 // line whatever it holds (mmseqs writes no header, so there it detects), `keep` reads it as
 // data; a skipped line is returned in the notes. A UTF-8 byte-order mark at
 // the start is skipped. A line that breaks its format throws `InputError("PATH:LINE: reason")`
-// with the offending text quoted.
+// with the offending text quoted; so does a line longer than 1 MiB, as soon as the reader has
+// passed that bound (io/line_scanner.hpp), after the memberships before it.
 #pragma once
 
 #include <cstddef>
