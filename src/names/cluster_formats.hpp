@@ -25,7 +25,8 @@
 // data; a skipped line is returned in the notes. A column word may also be made of such words
 // joined by '_', '-', '.' or spaces ("query_name", "Sample_read"). A UTF-8 byte-order mark at
 // the start is skipped. A line that breaks its format throws `InputError("PATH:LINE: reason")`
-// with the offending text quoted.
+// with the offending text quoted; so does a line longer than 1 MiB, as soon as the reader has
+// passed that bound (io/line_scanner.hpp), after the memberships before it.
 #pragma once
 
 #include <cstddef>
