@@ -33,6 +33,9 @@ constexpr double kTailShare = 0.5e-16;
 // Each side stops when its bound is below kTailShare times the partial sum, which only grows
 // (all terms are >= 0): the skipped part is below 1e-16 S. A probability that underflows to 0
 // stops a side in both modes: every later term is 0 in double as well.
+// Below this mean a walk starts at 0 (see sumFromNone).
+constexpr double kStartAtNone = 16;
+
 constexpr double kLog2Pi = 1.837877066409345483560659472811235279722794947275566825634;
 
 // What the pairs of one run size share: p = b/n of the items drawn, and the pieces of
@@ -93,9 +96,9 @@ double weightAt(double x, std::uint64_t k, double mu, double logMu, double diffe
     return x * (logs(k) - logMu) - difference;
 }
 
-// The size pair's sum when the mode is 0 (so mu < 1) and a + b < n: P(0) as above, and the
-// walk right of it, whose weights k log(k/mu) + mu - k have no cancellation between log k and
-// -log mu > 0.
+// The size pair's sum when a + b < n and mu is small: P(0) as above, and one walk right from 0
+// through the mode. A walk left from the mode would reach 0 anyway while 9 standard deviations
+// exceed mu; log P(0), about -mu, keeps an absolute error near 1e-16 mu, so mu stays below 16.
 double sumFromNone(std::uint64_t a, const RunSide& side, std::uint64_t n, double mu,
                    double restRemainder, Tails tails, const Logs& logs) {
     const std::uint64_t hi = std::min(a, side.b);
@@ -128,7 +131,8 @@ double sizePairSum(std::uint64_t a, const RunSide& side, std::uint64_t n, double
     const double mu = static_cast<double>(product) / static_cast<double>(n);
     const auto mode = std::clamp<std::uint64_t>(
         static_cast<std::uint64_t>(Wide{a + 1} * (b + 1) / (n + 2)), lo, hi);
-    if (mode == 0 && a + b < n) return sumFromNone(a, side, n, mu, restRemainder, tails, logs);
+    if (mu < kStartAtNone && a + b < n)
+        return sumFromNone(a, side, n, mu, restRemainder, tails, logs);
     // k - mu = (k n - a b) / n, from the exact integer at the mode and exact offsets from it.
     const double modeDistance = static_cast<double>(static_cast<SignedWide>(Wide{mode} * n) -
                                                     static_cast<SignedWide>(product)) /
