@@ -36,17 +36,14 @@ constexpr double kTailShare = 0.5e-16;
 // Below this mean a walk starts at 0 (see sumFromNone).
 constexpr double kStartAtNone = 16;
 
-constexpr double kLog2Pi = 1.837877066409345483560659472811235279722794947275566825634;
-
 // What the pairs of one run size share: p = b/n of the items drawn, and the pieces of
 // log P(0) that depend on b alone.
 struct RunSide {
     std::uint64_t b = 0;
     double p = 0, q = 0;
-    double logQ = 0;       // log(1 - b/n)
-    double logDrawn = 0;   // log of Bin(b; n, p), the denominator of Loader's ratio
-    double remainder = 0;  // Stirling remainder of b
-    double logB = 0;
+    double logQ = 0;            // log(1 - b/n)
+    double logDrawn = 0;        // log of Bin(b; n, p), the denominator of Loader's ratio
+    double remainderShift = 0;  // Stirling remainder of n - b less that of n
 };
 
 RunSide runSide(std::uint64_t b, std::uint64_t n) {
@@ -56,21 +53,27 @@ RunSide runSide(std::uint64_t b, std::uint64_t n) {
     side.q = static_cast<double>(n - b) / static_cast<double>(n);
     side.logQ = std::log1p(-side.p);
     side.logDrawn = logBinomial(b, n, side.p, side.q);
-    side.remainder = stirlingRemainder(b);
-    side.logB = std::log(static_cast<double>(b));
+    side.remainderShift = stirlingRemainder(n - b) - stirlingRemainder(n);
     return side;
 }
 
 // log P(0) when a + b < n, by Loader's ratio Bin(0; a, p) Bin(b; n-a, p) / Bin(b; n, p) with the
-// exact means (n-a) p = b - mu and (n-a) q = n-a-b + mu; the pieces of b come from `side`.
+// exact means (n-a) p = b - mu and (n-a) q = n-a-b + mu. The two binomials of b items share
+// log b and a Stirling remainder, and their remaining logs combine into one of a number near 1:
+//   log P(0) = a log q + S(n-a) - S(n-a-b) - S(n) + S(n-b) - D(b, b - mu) - D(n-a-b, n-a-b + mu)
+//              - log1p(-t) / 2,   t = a b / ((n-a)(n-b)),
+// S the Stirling remainder and D the deviance (those of Bin(b; n, p) at its own mean are 0).
 double logProbabilityOfNone(std::uint64_t a, const RunSide& side, std::uint64_t n, double mu,
                             double restRemainder) {
-    const std::uint64_t rest = n - a, apart = n - a - side.b;
+    const std::uint64_t apart = n - a - side.b;
     const double b = static_cast<double>(side.b), z = static_cast<double>(apart);
-    const double lc = restRemainder - side.remainder - stirlingRemainder(apart) -
-                      deviance(b, b - mu, mu) - deviance(z, z + mu, -mu);
-    const double lf = kLog2Pi + side.logB + std::log1p(-b / static_cast<double>(rest));
-    return static_cast<double>(a) * side.logQ + lc - 0.5 * lf - side.logDrawn;
+    const double t = static_cast<double>(Wide{a} * side.b) /
+                     (static_cast<double>(n - a) * static_cast<double>(n - side.b));
+    // log1p(-t) by its series while t^4/4 stays below 3e-17, which is most pairs.
+    const double logShare = t < 1e-4 ? -t * (1 + t * (0.5 + t / 3)) : std::log1p(-t);
+    return static_cast<double>(a) * side.logQ + restRemainder - stirlingRemainder(apart) +
+           side.remainderShift - deviance(b, b - mu, mu) - deviance(z, z + mu, -mu) -
+           0.5 * logShare;
 }
 
 // log k for the k that walks reach most (up to the smaller side's largest size, at most 2^20),
@@ -191,11 +194,19 @@ double sizePairSum(std::uint64_t a, const RunSide& side, std::uint64_t n, double
 }  // namespace
 
 std::vector<SizeCount> sizeHistogram(std::span<const std::uint64_t> sizes) {
-    std::vector<std::uint64_t> sorted;
-    for (const std::uint64_t size : sizes)
-        if (size > 0) sorted.push_back(size);
+    // Small sizes are counted, the few large ones sorted.
+    constexpr std::uint64_t kCounted = 1024;
+    std::vector<std::uint64_t> counts(kCounted), sorted;
+    for (const std::uint64_t size : sizes) {
+        if (size < kCounted)
+            ++counts[size];
+        else
+            sorted.push_back(size);
+    }
     std::ranges::sort(sorted);
     std::vector<SizeCount> histogram;
+    for (std::uint64_t size = 1; size < kCounted; ++size)
+        if (counts[size] > 0) histogram.push_back({size, counts[size]});
     for (const std::uint64_t size : sorted) {
         if (histogram.empty() || histogram.back().size != size) histogram.push_back({size, 0});
         ++histogram.back().clusters;
