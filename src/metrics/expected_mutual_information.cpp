@@ -33,6 +33,7 @@ constexpr double kTailShare = 0.5e-16;
 // Each side stops when its bound is below kTailShare times the partial sum, which only grows
 // (all terms are >= 0): the skipped part is below 1e-16 S. A probability that underflows to 0
 // stops a side in both modes: every later term is 0 in double as well.
+
 // Below this mean a walk starts at 0 (see sumFromNone).
 constexpr double kStartAtNone = 16;
 
