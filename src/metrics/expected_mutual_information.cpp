@@ -30,9 +30,14 @@ constexpr double kTailShare = 0.5e-16;
 // Left of the mode, at k: P(j-1)/P(j) <= q = P(k)/P(k+1) < 1 for every j <= k, so the mass below
 // k is at most P(k) q / (1 - q); on [lo, k-1] the convex f peaks at an end, below
 // max(f(lo), f(k)) (f(k-1) <= f(k) when k-1 >= mu, and f falls up to mu).
-// Each side stops when its bound is below kTailShare times the partial sum, which only grows
+// Each side stops when its bound (tested at every kCheckEvery-th k) is below kTailShare times
+// the partial sum, which only grows
 // (all terms are >= 0): the skipped part is below 1e-16 S. A probability that underflows to 0
 // stops a side in both modes: every later term is 0 in double as well.
+
+// The walks test their bound at every fourth k only: it holds at any k, and testing costs more
+// than the few terms it may add.
+constexpr std::uint64_t kCheckEvery = 4;
 
 // Below this mean a walk starts at 0 (see sumFromNone).
 constexpr double kStartAtNone = 16;
@@ -118,7 +123,7 @@ double sumFromNone(std::uint64_t a, const RunSide& side, std::uint64_t n, double
         if (probability == 0.0) break;
         const double term = probability * weightAt(x, k, mu, logMu, x - mu, logs);
         sum += term;
-        if (tails == Tails::trimmed && x - 1 > mu && term < previous &&
+        if (tails == Tails::trimmed && k % kCheckEvery == 0 && x - 1 > mu && term < previous &&
             term * term <= kTailShare * sum * (previous - term))
             break;
         previous = term;
@@ -167,7 +172,7 @@ double sizePairSum(std::uint64_t a, const RunSide& side, std::uint64_t n, double
         if (probability == 0.0) break;
         const double term = probability * weight(k);
         right += term;
-        if (trim && static_cast<double>(k - 1) > mu && term < previous &&
+        if (trim && k % kCheckEvery == 0 && static_cast<double>(k - 1) > mu && term < previous &&
             term * term <= kTailShare * (modeTerm + right) * (previous - term))
             break;
         previous = term;
@@ -183,7 +188,7 @@ double sizePairSum(std::uint64_t a, const RunSide& side, std::uint64_t n, double
         const double kWeight = weight(k);
         left += below * kWeight;
         const double ratio = below / probability;
-        if (trim && ratio < 1.0 &&
+        if (trim && k % kCheckEvery == 0 && ratio < 1.0 &&
             below * ratio * std::fmax(lowWeight, kWeight) <=
                 kTailShare * (modeTerm + right + left) * (1.0 - ratio))
             break;
