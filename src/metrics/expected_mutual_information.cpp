@@ -73,7 +73,7 @@ double logProbabilityOfNone(std::uint64_t a, const RunSide& side, std::uint64_t 
                             double restRemainder) {
     const std::uint64_t apart = n - a - side.b;
     const double b = static_cast<double>(side.b), z = static_cast<double>(apart);
-    const double t = static_cast<double>(Wide{a} * side.b) /
+    const double t = static_cast<double>(a * side.b) /  // below 2^64, see sizePairSum
                      (static_cast<double>(n - a) * static_cast<double>(n - side.b));
     // log1p(-t) by its series while t^4/4 stays below 3e-17, which is most pairs.
     const double logShare = t < 1e-4 ? -t * (1 + t * (0.5 + t / 3)) : std::log1p(-t);
@@ -136,12 +136,13 @@ double sizePairSum(std::uint64_t a, const RunSide& side, std::uint64_t n, double
     const std::uint64_t b = side.b;
     const std::uint64_t lo = a + b > n ? a + b - n : 0;
     const std::uint64_t hi = std::min(a, b);
-    const Wide product = Wide{a} * b;
+    // Both sides have two clusters or more, so a, b < n <= 2^32 and a b fits 64 bits.
+    const std::uint64_t product = a * b;
     const double mu = static_cast<double>(product) / static_cast<double>(n);
-    const auto mode = std::clamp<std::uint64_t>(
-        static_cast<std::uint64_t>(Wide{a + 1} * (b + 1) / (n + 2)), lo, hi);
     if (mu < kStartAtNone && a + b < n)
         return sumFromNone(a, side, n, mu, restRemainder, tails, logs);
+    const auto mode = std::clamp<std::uint64_t>(
+        static_cast<std::uint64_t>(Wide{a + 1} * (b + 1) / (n + 2)), lo, hi);
     // k - mu = (k n - a b) / n, from the exact integer at the mode and exact offsets from it.
     const double modeDistance = static_cast<double>(static_cast<SignedWide>(Wide{mode} * n) -
                                                     static_cast<SignedWide>(product)) /
