@@ -59,12 +59,14 @@ bool looksLikeUcRecord(std::string_view token) {
 }
 
 // An MMseqs2 cluster TSV's first line of a cluster: the representative and, as its first
-// member, the representative again. Of a token cut short, the part of the member it holds.
+// member, the representative again (a Windows line ending aside). Of a token cut short, the part
+// of the member it holds.
 bool looksLikeMmseqsLine(std::string_view token, bool cut) {
     const std::size_t tab = token.find('\t');
     if (tab == 0 || tab == std::string_view::npos) return false;
     const std::string_view representative = token.substr(0, tab);
-    const std::string_view member = token.substr(tab + 1);
+    std::string_view member = token.substr(tab + 1);
+    if (!cut && member.ends_with('\r')) member.remove_suffix(1);
     if (member.empty() || member.find_first_of("\t\r\v\f") != std::string_view::npos) {
         return false;
     }

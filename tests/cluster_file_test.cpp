@@ -287,6 +287,10 @@ TEST(Parsing, NamesTheLikelyCauseOfABadToken) {
              ucHint},
         {"read_1\tread_1\nread_1\tread_2\n",
          "1: invalid read identifier \"read_1\\tread_1\"" + noDigits + "; " + kMmseqsHint},
+        {"read_1\tread_1\r\nread_1\tread_2\r\n",
+         "1: invalid read identifier \"read_1\\tread_1\\r\"" + noDigits + "; " + kMmseqsHint},
+        {"read_1\tread_1\r\r\n",
+         "1: invalid read identifier \"read_1\\tread_1\\r\\r\"" + noDigits + "; " + kTableHint},
         // Names longer than a message shows: the member as far as it is shown.
         {longName + "\t" + longName + "\n", "1: invalid read identifier \"" + longName + "\\t" +
                                                 longName.substr(0, 7) + "\"..." + noDigits + "; " +

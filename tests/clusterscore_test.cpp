@@ -1,6 +1,7 @@
 // End-to-end: the built tool on fixture files, checked for its exact output and exit status.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,12 @@ namespace {
 using test_support::ProgramRun;
 using test_support::runProgram;
 
-const std::string kTool = CLUSTERSCORE_BINARY;
+// The tool this build made, or the one that the environment's CLUSTERSCORE_BINARY names: another
+// build of it, such as a cross-built one that a script runs under an emulator.
+const std::string kTool = [] {
+    const char* other = std::getenv("CLUSTERSCORE_BINARY");
+    return std::string(other != nullptr && *other != '\0' ? other : CLUSTERSCORE_BINARY);
+}();
 const std::string kFixtures = FIXTURE_DIR;
 
 std::string fixture(const std::string& name) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "names/identifier_text.hpp"
+
 namespace clusterscore {
 
 class OutputFile {
@@ -40,25 +42,11 @@ class OutputFile {
         if (used_ == kBufferSize) flush();
         buffer_[used_++] = c;
     }
-    // A read identifier as a cluster file takes it: a signed 32-bit decimal.
+    // A read identifier as a cluster file takes it (names/identifier_text.hpp).
     void appendIdentifier(std::uint32_t number) {
-        if (kBufferSize - used_ < 11) flush();
-        char* out = buffer_.get() + used_;
-        auto value = static_cast<std::int32_t>(number);
-        std::uint32_t magnitude = number;
-        if (value < 0) {
-            *out++ = '-';
-            magnitude = 0u - number;
-        }
-        char digits[10];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        while (count > 0)
-            *out++ = digits[--count];
-        used_ = static_cast<std::size_t>(out - buffer_.get());
+        if (kBufferSize - used_ < kIdentifierBytes) flush();
+        used_ = static_cast<std::size_t>(writeIdentifier(buffer_.get() + used_, number) -
+                                         buffer_.get());
     }
 
     void finish();

@@ -1,8 +1,8 @@
 // Writing a clustering as a cluster file.
 //
 // `writeClusters` appends one cluster per line to `out`, its read identifiers (as
-// `identifierText` writes them) separated by single spaces. The file's temporary name, its
-// renaming and its errors are `OutputFile`'s (convert/output_file.hpp).
+// names/identifier_text.hpp writes them) separated by single spaces. Where the file is created
+// and its errors are `OutputFile`'s (convert/output_file.hpp).
 #pragma once
 
 #include "convert/output_file.hpp"

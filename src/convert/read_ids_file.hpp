@@ -5,8 +5,9 @@
 // identifier the earlier call gave it; names that a later input adds are numbered after them.
 // Identifiers must run 0, 1, 2, ... in order, written as `identifierText` writes them. A UTF-8
 // byte-order mark at the start is skipped, and so are empty lines. It returns the first name
-// (empty when there is none). A line out of order or not of that shape, an empty name or a name
-// listed twice throws `InputError("PATH:LINE: reason")`.
+// (empty when there is none). A line out of order or not of that shape, an empty name, a name
+// listed twice or a line longer than 1 MiB (io/line_scanner.hpp) throws
+// `InputError("PATH:LINE: reason")`.
 #pragma once
 
 #include <string>

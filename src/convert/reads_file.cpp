@@ -9,14 +9,9 @@ namespace clusterscore {
 
 namespace {
 
-// The name after the marker: up to the first space or tab. A loop, since find_first_of calls
-// memchr once per byte.
+// The name after the marker ('>' or '@').
 std::string_view nameOf(std::string_view header) {
-    const std::string_view text = header.substr(1);
-    std::size_t end = 0;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t')
-        ++end;
-    return text.substr(0, end);
+    return firstWord(header.substr(1));
 }
 
 class Reader {

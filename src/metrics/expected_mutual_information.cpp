@@ -30,20 +30,26 @@ constexpr double kTailShare = 0.5e-16;
 // Left of the mode, at k: P(j-1)/P(j) <= q = P(k)/P(k+1) < 1 for every j <= k, so the mass below
 // k is at most P(k) q / (1 - q); on [lo, k-1] the convex f peaks at an end, below
 // max(f(lo), f(k)) (f(k-1) <= f(k) when k-1 >= mu, and f falls up to mu).
-// Each side stops when its bound is below kTailShare times the partial sum, which only grows
+// Each side stops when its bound (tested at every kCheckEvery-th k) is below kTailShare times
+// the partial sum, which only grows
 // (all terms are >= 0): the skipped part is below 1e-16 S. A probability that underflows to 0
 // stops a side in both modes: every later term is 0 in double as well.
-constexpr double kLog2Pi = 1.837877066409345483560659472811235279722794947275566825634;
+
+// The walks test their bound at every fourth k only: it holds at any k, and testing costs more
+// than the few terms it may add.
+constexpr std::uint64_t kCheckEvery = 4;
+
+// Below this mean a walk starts at 0 (see sumFromNone).
+constexpr double kStartAtNone = 16;
 
 // What the pairs of one run size share: p = b/n of the items drawn, and the pieces of
 // log P(0) that depend on b alone.
 struct RunSide {
     std::uint64_t b = 0;
     double p = 0, q = 0;
-    double logQ = 0;       // log(1 - b/n)
-    double logDrawn = 0;   // log of Bin(b; n, p), the denominator of Loader's ratio
-    double remainder = 0;  // Stirling remainder of b
-    double logB = 0;
+    double logQ = 0;            // log(1 - b/n)
+    double logDrawn = 0;        // log of Bin(b; n, p), the denominator of Loader's ratio
+    double remainderShift = 0;  // Stirling remainder of n - b less that of n
 };
 
 RunSide runSide(std::uint64_t b, std::uint64_t n) {
@@ -53,21 +59,27 @@ RunSide runSide(std::uint64_t b, std::uint64_t n) {
     side.q = static_cast<double>(n - b) / static_cast<double>(n);
     side.logQ = std::log1p(-side.p);
     side.logDrawn = logBinomial(b, n, side.p, side.q);
-    side.remainder = stirlingRemainder(b);
-    side.logB = std::log(static_cast<double>(b));
+    side.remainderShift = stirlingRemainder(n - b) - stirlingRemainder(n);
     return side;
 }
 
 // log P(0) when a + b < n, by Loader's ratio Bin(0; a, p) Bin(b; n-a, p) / Bin(b; n, p) with the
-// exact means (n-a) p = b - mu and (n-a) q = n-a-b + mu; the pieces of b come from `side`.
+// exact means (n-a) p = b - mu and (n-a) q = n-a-b + mu. The two binomials of b items share
+// log b and a Stirling remainder, and their remaining logs combine into one of a number near 1:
+//   log P(0) = a log q + S(n-a) - S(n-a-b) - S(n) + S(n-b) - D(b, b - mu) - D(n-a-b, n-a-b + mu)
+//              - log1p(-t) / 2,   t = a b / ((n-a)(n-b)),
+// S the Stirling remainder and D the deviance (those of Bin(b; n, p) at its own mean are 0).
 double logProbabilityOfNone(std::uint64_t a, const RunSide& side, std::uint64_t n, double mu,
                             double restRemainder) {
-    const std::uint64_t rest = n - a, apart = n - a - side.b;
+    const std::uint64_t apart = n - a - side.b;
     const double b = static_cast<double>(side.b), z = static_cast<double>(apart);
-    const double lc = restRemainder - side.remainder - stirlingRemainder(apart) -
-                      deviance(b, b - mu, mu) - deviance(z, z + mu, -mu);
-    const double lf = kLog2Pi + side.logB + std::log1p(-b / static_cast<double>(rest));
-    return static_cast<double>(a) * side.logQ + lc - 0.5 * lf - side.logDrawn;
+    const double t = static_cast<double>(a * side.b) /  // below 2^64, see sizePairSum
+                     (static_cast<double>(n - a) * static_cast<double>(n - side.b));
+    // log1p(-t) by its series while t^4/4 stays below 3e-17, which is most pairs.
+    const double logShare = t < 1e-4 ? -t * (1 + t * (0.5 + t / 3)) : std::log1p(-t);
+    return static_cast<double>(a) * side.logQ + restRemainder - stirlingRemainder(apart) +
+           side.remainderShift - deviance(b, b - mu, mu) - deviance(z, z + mu, -mu) -
+           0.5 * logShare;
 }
 
 // log k for the k that walks reach most (up to the smaller side's largest size, at most 2^20),
@@ -93,9 +105,9 @@ double weightAt(double x, std::uint64_t k, double mu, double logMu, double diffe
     return x * (logs(k) - logMu) - difference;
 }
 
-// The size pair's sum when the mode is 0 (so mu < 1) and a + b < n: P(0) as above, and the
-// walk right of it, whose weights k log(k/mu) + mu - k have no cancellation between log k and
-// -log mu > 0.
+// The size pair's sum when a + b < n and mu is small: P(0) as above, and one walk right from 0
+// through the mode. A walk left from the mode would reach 0 anyway while 9 standard deviations
+// exceed mu; log P(0), about -mu, keeps an absolute error near 1e-16 mu, so mu stays below 16.
 double sumFromNone(std::uint64_t a, const RunSide& side, std::uint64_t n, double mu,
                    double restRemainder, Tails tails, const Logs& logs) {
     const std::uint64_t hi = std::min(a, side.b);
@@ -111,7 +123,7 @@ double sumFromNone(std::uint64_t a, const RunSide& side, std::uint64_t n, double
         if (probability == 0.0) break;
         const double term = probability * weightAt(x, k, mu, logMu, x - mu, logs);
         sum += term;
-        if (tails == Tails::trimmed && x - 1 > mu && term < previous &&
+        if (tails == Tails::trimmed && k % kCheckEvery == 0 && x - 1 > mu && term < previous &&
             term * term <= kTailShare * sum * (previous - term))
             break;
         previous = term;
@@ -124,11 +136,13 @@ double sizePairSum(std::uint64_t a, const RunSide& side, std::uint64_t n, double
     const std::uint64_t b = side.b;
     const std::uint64_t lo = a + b > n ? a + b - n : 0;
     const std::uint64_t hi = std::min(a, b);
-    const Wide product = Wide{a} * b;
+    // Both sides have two clusters or more, so a, b < n <= 2^32 and a b fits 64 bits.
+    const std::uint64_t product = a * b;
     const double mu = static_cast<double>(product) / static_cast<double>(n);
+    if (mu < kStartAtNone && a + b < n)
+        return sumFromNone(a, side, n, mu, restRemainder, tails, logs);
     const auto mode = std::clamp<std::uint64_t>(
         static_cast<std::uint64_t>(Wide{a + 1} * (b + 1) / (n + 2)), lo, hi);
-    if (mode == 0 && a + b < n) return sumFromNone(a, side, n, mu, restRemainder, tails, logs);
     // k - mu = (k n - a b) / n, from the exact integer at the mode and exact offsets from it.
     const double modeDistance = static_cast<double>(static_cast<SignedWide>(Wide{mode} * n) -
                                                     static_cast<SignedWide>(product)) /
@@ -159,7 +173,7 @@ double sizePairSum(std::uint64_t a, const RunSide& side, std::uint64_t n, double
         if (probability == 0.0) break;
         const double term = probability * weight(k);
         right += term;
-        if (trim && static_cast<double>(k - 1) > mu && term < previous &&
+        if (trim && k % kCheckEvery == 0 && static_cast<double>(k - 1) > mu && term < previous &&
             term * term <= kTailShare * (modeTerm + right) * (previous - term))
             break;
         previous = term;
@@ -175,7 +189,7 @@ double sizePairSum(std::uint64_t a, const RunSide& side, std::uint64_t n, double
         const double kWeight = weight(k);
         left += below * kWeight;
         const double ratio = below / probability;
-        if (trim && ratio < 1.0 &&
+        if (trim && k % kCheckEvery == 0 && ratio < 1.0 &&
             below * ratio * std::fmax(lowWeight, kWeight) <=
                 kTailShare * (modeTerm + right + left) * (1.0 - ratio))
             break;
@@ -187,11 +201,19 @@ double sizePairSum(std::uint64_t a, const RunSide& side, std::uint64_t n, double
 }  // namespace
 
 std::vector<SizeCount> sizeHistogram(std::span<const std::uint64_t> sizes) {
-    std::vector<std::uint64_t> sorted;
-    for (const std::uint64_t size : sizes)
-        if (size > 0) sorted.push_back(size);
+    // Small sizes are counted, the few large ones sorted.
+    constexpr std::uint64_t kCounted = 1024;
+    std::vector<std::uint64_t> counts(kCounted), sorted;
+    for (const std::uint64_t size : sizes) {
+        if (size < kCounted)
+            ++counts[size];
+        else
+            sorted.push_back(size);
+    }
     std::ranges::sort(sorted);
     std::vector<SizeCount> histogram;
+    for (std::uint64_t size = 1; size < kCounted; ++size)
+        if (counts[size] > 0) histogram.push_back({size, counts[size]});
     for (const std::uint64_t size : sorted) {
         if (histogram.empty() || histogram.back().size != size) histogram.push_back({size, 0});
         ++histogram.back().clusters;

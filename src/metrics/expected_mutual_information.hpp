@@ -8,11 +8,13 @@
 //
 // Each size pair's inner sum is computed as (1/n) E[deviance(k, mu)], mu = a b / n: the same
 // value, since E[k] = mu, but with non-negative terms that vanish at the mean, so nothing
-// cancels. It walks outward from the mode of P (computed accurately, see hypergeometric.hpp)
-// by the ratio of successive probabilities, and stops on each side only when what is left is
-// provably below 1e-16 of the size pair's sum (see the .cpp for the bound): the result differs
-// from the full sum by less than 1e-16 relative, below its own rounding. `Tails::full` sums the
-// whole support, for checking that claim. 0 when a side has fewer than two clusters.
+// cancels. It walks outward from the mode of P (computed accurately, see hypergeometric.hpp;
+// from 0 when mu < 16, where a walk left would end anyway) by the ratio of successive
+// probabilities, and stops on each side only when what is left is provably below 1e-16 of the
+// size pair's sum (see the .cpp for the bound): the result differs from the full sum by less
+// than 1e-16 relative, below its own rounding. `Tails::full` sums the whole support, for
+// checking that claim. Against 50-digit sums the result is within 2e-16 relative on tables of
+// up to 3,000 items. 0 when a side has fewer than two clusters.
 // `threads` > 1 shares the reference sizes among that many threads; each size's sum is
 // computed alone and the sums are added in order, so the result is the same bits for any
 // number of threads.

@@ -46,41 +46,11 @@ double stirlingRemainder(std::uint64_t m) {
     // the rounding of the other terms.
     constexpr double s0 = 1.0 / 12, s1 = 1.0 / 360, s2 = 1.0 / 1260, s3 = 1.0 / 1680,
                      s4 = 1.0 / 1188;
-    const double x = static_cast<double>(m), xx = x * x;
-    if (m > 500) return (s0 - s1 / xx) / x;
-    if (m > 80) return (s0 - (s1 - s2 / xx) / xx) / x;
-    if (m > 35) return (s0 - (s1 - (s2 - s3 / xx) / xx) / xx) / x;
-    return (s0 - (s1 - (s2 - (s3 - s4 / xx) / xx) / xx) / xx) / x;
-}
-
-double deviance(double x, double mean) {
-    return deviance(x, mean, x - mean);
-}
-
-double deviance(double x, double mean, double difference) {
-    if (x == 0.0) return mean;
-    if (std::fabs(difference) < 0.1 * (x + mean)) {
-        // x log(x/mean) + mean - x = d v + 2x (v^3/3 + v^5/5 + ...), v = d / (x + mean), |v| < 0.1:
-        // every term is positive relative to the first, so nothing cancels, and 15 terms reach
-        // 1e-30 of the first.
-        static constexpr double kOdd[] = {1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9,  1.0 / 11,
-                                          1.0 / 13, 1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21,
-                                          1.0 / 23, 1.0 / 25, 1.0 / 27, 1.0 / 29, 1.0 / 31};
-        double v = difference / (x + mean);
-        double sum = difference * v;
-        double term = 2.0 * x * v;
-        v *= v;
-        for (const double odd : kOdd) {
-            term *= v;
-            const double next = sum + term * odd;
-            if (next == sum) break;
-            sum = next;
-        }
-        return sum;
-    }
-    // Away from the mean, log1p of the exact relative difference: x log(x/mean) is then at most
-    // about 11 times the deviance (at |v| = 0.1), so the subtraction costs a few bits at most.
-    return x * std::log1p(difference / mean) - difference;
+    const double r = 1.0 / static_cast<double>(m), rr = r * r;  // one division
+    if (m > 500) return (s0 - s1 * rr) * r;
+    if (m > 80) return (s0 - (s1 - s2 * rr) * rr) * r;
+    if (m > 35) return (s0 - (s1 - (s2 - s3 * rr) * rr) * rr) * r;
+    return (s0 - (s1 - (s2 - (s3 - s4 * rr) * rr) * rr) * rr) * r;
 }
 
 double logHypergeometric(std::uint64_t k, std::uint64_t a, std::uint64_t b, std::uint64_t n) {

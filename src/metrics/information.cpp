@@ -26,9 +26,16 @@ double logRatio(Wide x, Wide y) {
 
 double entropy(std::span<const std::uint64_t> sizes, std::uint64_t items) {
     if (clusterCount(sizes) < 2) return 0.0;
+    // Most clusters are small: their terms come from a table, with the very same values.
+    constexpr std::uint64_t kTabled = 64;
+    double small[kTabled] = {};
+    for (std::uint64_t size = 1; size < kTabled && size <= items; ++size)
+        small[size] = static_cast<double>(size) * logRatio(items, size);
     CompensatedSum sum;
-    for (const std::uint64_t size : sizes)
-        if (size > 0) sum.add(static_cast<double>(size) * logRatio(items, size));
+    for (const std::uint64_t size : sizes) {
+        if (size == 0) continue;
+        sum.add(size < kTabled ? small[size] : static_cast<double>(size) * logRatio(items, size));
+    }
     return sum.value() / static_cast<double>(items);
 }
 

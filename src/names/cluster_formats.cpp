@@ -48,13 +48,6 @@ bool allDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Up to the first space or tab. A loop: find_first_of calls memchr once per byte.
-std::string_view firstWord(std::string_view text) {
-    std::size_t end = 0;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t')
-        ++end;
-    return text.substr(0, end);
-}
 
 constexpr std::size_t kBatch = 256;
 

@@ -25,7 +25,8 @@
 // data; a skipped line is returned in the notes. A column word may also be made of such words
 // joined by '_', '-', '.' or spaces ("query_name", "Sample_read"). A UTF-8 byte-order mark at
 // the start is skipped. A line that breaks its format throws `InputError("PATH:LINE: reason")`
-// with the offending text quoted.
+// with the offending text quoted; so does a line longer than 1 MiB, as soon as the reader has
+// passed that bound (io/line_scanner.hpp), after the memberships before it.
 #pragma once
 
 #include <cstddef>
@@ -82,6 +83,15 @@ constexpr std::size_t kCdhitNameCut = 19;
 
 // Whether the names of a CD-HIT input look cut short by CD-HIT.
 bool cdhitNamesLookTruncated(const InputNotes& notes);
+
+// A name's first word: up to its first space or tab, as tools cut descriptions after a name.
+// A loop, since find_first_of calls memchr once per byte.
+inline std::string_view firstWord(std::string_view text) {
+    std::size_t end = 0;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t')
+        ++end;
+    return text.substr(0, end);
+}
 
 // A read name as every input gives it: without the carriage returns that end it. A line's own
 // CR is dropped with its line feed, but one can end a name inside a line (a table's first

@@ -9,6 +9,9 @@ constexpr std::size_t kShards = 16;
 constexpr std::size_t kFirstBuckets = 8;
 // Parts of a hundred: the fill at which a shard grows.
 constexpr std::size_t kFullest = 88;
+// Below this a shard grows fourfold, since its memory hardly counts and each growth costs an
+// allocation and a pass; from it on by half, so that a large table stays at least 58% full.
+constexpr std::size_t kSmallBuckets = 1024;
 }  // namespace
 
 // Shards get their buckets at their first entry, so that a small table costs little.
@@ -92,7 +95,7 @@ std::uint32_t FingerprintTable::findOrAdd(const Fingerprint& key, std::uint32_t 
         added = true;
         ++size_;
         if (++shard.entries > shard.limit) {
-            resize(shard, count + count / 2);
+            resize(shard, count < kSmallBuckets ? 4 * count : count + count / 2);
             place(shard, key.low, high, value);
             return value;
         }

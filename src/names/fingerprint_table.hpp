@@ -3,14 +3,13 @@
 // The table is split by the fingerprint's top four bits into 16 shards, each an open-addressing
 // table of 64-byte buckets holding three entries (fingerprint and number, 20 bytes) and probed
 // bucket after bucket. The table starts empty, a shard taking 8 buckets at its first entry, and
-// grows with the entries that come, never from a guess at how many will: a shard grows by half
-// when it is
-// 88% full, so growing never holds more than one shard twice, and an entry costs 25 to 36
-// bytes. Shards are
-// large arrays (util/large_buffer.hpp) on huge pages: lookups land at random, and with small
-// pages each would also miss the TLB. `prefetch` loads the bucket a lookup will start at;
-// callers that look up many fingerprints in a row prefetch a batch first so that the memory
-// latencies overlap. One bit of the fingerprint marks used entries, so 127 of its 128 bits
+// grows with the entries that come, never from a guess at how many will: a shard grows when
+// it is 88% full, fourfold while it is small (under 64 KiB) and by half from then on, so
+// growing never holds more than one shard twice and an entry of a large table costs 25 to 37
+// bytes. Shards are large arrays (util/large_buffer.hpp) on huge pages: lookups land at random,
+// and with small pages each would also miss the TLB. `prefetch` loads the bucket a lookup will
+// start at; callers that look up many fingerprints in a row prefetch a batch first so that the
+// memory latencies overlap. One bit of the fingerprint marks used entries, so 127 of its 128 bits
 // tell entries apart.
 #pragma once
 

@@ -4,7 +4,6 @@
 #include <array>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -25,7 +24,8 @@ constexpr std::size_t kBatches = 6;
 // Thrown on a thread to unwind it when another step has failed.
 struct Stopped {};
 
-// Batches handed from one step to the next, in order.
+// Batches handed from one step to the next, in order. A ring of room for all six: no queue
+// ever holds more, and it costs no allocation per call.
 class BatchQueue {
   public:
     // Takes `batch`; once aborted, throws and leaves it with the caller, so that no batch is
@@ -33,17 +33,16 @@ class BatchQueue {
     void push(std::unique_ptr<ResolvedBatch>& batch) {
         std::lock_guard lock(mutex_);
         if (aborted_) throw Stopped{};
-        batches_.push_back(std::move(batch));
+        ring_[(head_ + count_) % kBatches] = std::move(batch);
+        ++count_;
         changed_.notify_all();
     }
     // The next batch; null once the queue is closed and empty, or aborted.
     std::unique_ptr<ResolvedBatch> pop() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !batches_.empty() || closed_ || aborted_; });
-        if (aborted_ || batches_.empty()) return nullptr;
-        auto batch = std::move(batches_.front());
-        batches_.pop_front();
-        return batch;
+        changed_.wait(lock, [this] { return count_ > 0 || closed_ || aborted_; });
+        if (aborted_ || count_ == 0) return nullptr;
+        return take();
     }
     void close() {
         std::lock_guard lock(mutex_);
@@ -55,16 +54,26 @@ class BatchQueue {
         aborted_ = true;
         changed_.notify_all();
     }
-    // Every batch it still holds, for the next call.
-    std::deque<std::unique_ptr<ResolvedBatch>> drain() {
+    // Moves every batch it still holds to `into`, for the next call.
+    void drainInto(std::vector<std::unique_ptr<ResolvedBatch>>& into) {
         std::lock_guard lock(mutex_);
-        return std::exchange(batches_, {});
+        while (count_ > 0)
+            into.push_back(take());
     }
 
   private:
+    std::unique_ptr<ResolvedBatch> take() {
+        std::unique_ptr<ResolvedBatch> batch = std::move(ring_[head_]);
+        head_ = (head_ + 1) % kBatches;
+        --count_;
+        return batch;
+    }
+
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::unique_ptr<ResolvedBatch>> batches_;
+    std::array<std::unique_ptr<ResolvedBatch>, kBatches> ring_;
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
     bool closed_ = false;
     bool aborted_ = false;
 };
@@ -217,6 +226,7 @@ InputNotes parseThreaded(InputFormat format, const ByteReader& read, const std::
     std::vector<std::unique_ptr<ResolvedBatch>>& kept = workers.batches();
     while (kept.size() < kBatches)
         kept.push_back(std::make_unique<ResolvedBatch>());
+    kept.resize(kBatches);  // all a queue has room for
     for (auto& batch : kept)
         free.push(batch);
     kept.clear();
@@ -302,10 +312,8 @@ InputNotes parseThreaded(InputFormat format, const ByteReader& read, const std::
     workers.wait(0);
 
     // Every batch still here serves the next call.
-    for (BatchQueue* queue : {&free, &toNumber, &toRecord}) {
-        for (auto& batch : queue->drain())
-            kept.push_back(std::move(batch));
-    }
+    for (BatchQueue* queue : {&free, &toNumber, &toRecord})
+        queue->drainInto(kept);
     for (auto* held : {&parsing, &numbering, &recording}) {
         if (*held) kept.push_back(std::move(*held));
     }

@@ -86,9 +86,9 @@ class ReadAhead {
     }
 
     void fill() {
+        std::unique_ptr<Block> block;  // the one being filled
         try {
             for (;;) {
-                std::unique_ptr<Block> block;
                 {
                     std::unique_lock lock(mutex_);
                     changed_.wait(lock, [this] { return !free_.empty() || stopping_; });
@@ -121,6 +121,8 @@ class ReadAhead {
             }
         } catch (...) {
             std::lock_guard lock(mutex_);
+            // The bytes read before the error come first.
+            if (block && block->size > 0) full_.push_back(std::move(block));
             error_ = std::current_exception();
             ended_ = true;
             changed_.notify_all();

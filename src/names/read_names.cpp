@@ -11,8 +11,4 @@ void ReadNames::checkRoom(const Fingerprint& key) const {
     }
 }
 
-std::string identifierText(std::uint32_t number) {
-    return std::to_string(static_cast<std::int32_t>(number));
-}
-
 }  // namespace clusterscore

@@ -9,10 +9,8 @@
 // fingerprints were equal in the 127 bits the table compares, a chance of about n^2 / 2^128
 // among n names (2^-64 at 2^32 names), which we accept in exchange for holding no names: such
 // a merge would not be detected. Numbers are 32-bit: adding a name past 2^32 throws
-// `std::length_error`, since the identifiers would repeat. `identifierText` writes a number as
-// a cluster file takes it, a signed 32-bit decimal: numbers above 2147483647 come out negative
-// (two's complement), so reads past 2^31 keep distinct identifiers that the scorer reads back
-// to the same 32 bits.
+// `std::length_error`, since the identifiers would repeat. A number is written as a cluster
+// file takes it by names/identifier_text.hpp.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +21,7 @@
 #include <utility>
 
 #include "names/fingerprint_table.hpp"
+#include "names/identifier_text.hpp"
 #include "util/fingerprint.hpp"
 
 namespace clusterscore {
@@ -59,7 +58,5 @@ class ReadNames {
     FingerprintTable table_;
     NewNameSink onNewName_;
 };
-
-std::string identifierText(std::uint32_t number);
 
 }  // namespace clusterscore

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "reader/identifier_range.hpp"
+
 namespace clusterscore {
 
 namespace plain_token_detail {
@@ -35,8 +37,6 @@ constexpr std::uint64_t digitsValue(std::uint64_t word, unsigned count) {
     word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
     return (word * 10000 + (word >> 32)) & 0xFFFFFFFFu;
 }
-
-constexpr std::uint64_t kMostPositive = 2147483647u;
 
 }  // namespace plain_token_detail
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+#include "reader/identifier_range.hpp"
 #include "reader/separator_scan.hpp"
 
 namespace clusterscore {
@@ -30,8 +31,6 @@ struct TokenValue {
 
 struct TokenScanner {
     static constexpr std::size_t kPreviewLimit = 48;  // bytes of a bad token shown in a message
-    static constexpr std::uint64_t kMostNegative = 2147483648u;
-    static constexpr std::uint64_t kMostPositive = 2147483647u;
 
     enum class Phase { leading, afterSign, digits, rest };
     Phase phase = Phase::leading;

@@ -106,63 +106,118 @@ void forEachInParallel(std::size_t count, unsigned threads,
     }
 }
 
-int run(const Options& options) {
-    Progress progress{std::string(kProgram)};
+// The reference, read and ready for the runs' comparisons.
+struct ReadyReference {
+    PlacedInput input;
+    Reference shown;  // as the runs' summaries compare with it
+    std::vector<std::uint64_t> sizes;
+};
+
+ReadyReference prepare(PlacedInput input, const std::string& path) {
+    if (input.placements.size == 0) throw InputError(path, kEmptyReference);
+    ReadyReference ready;
+    ready.shown = Reference{input.name, someRead(input), input.placements.size};
+    ready.sizes = clusterSizes(input);
+    if (input.placements.size >= kPackFrom) packPlacements(input.placements, input.clusters);
+    ready.input = std::move(input);
+    return ready;
+}
+
+unsigned metricThreadsFor(const Options& options, std::size_t runs) {
+    return std::max<unsigned>(1, options.threads / std::max<std::size_t>(1, runs));
+}
+
+// Inputs that name reads: one table of names serves every input, so they are read in turn,
+// each run scored on another thread while the next is read.
+std::vector<RunRow> scoreNamed(const Options& options, ReadyReference& reference, ReadNames& names,
+                               Progress& progress) {
     const auto note = [](const std::string& message) { printError(message); };
-    const bool named = std::any_of(options.inputs.begin(), options.inputs.end(),
-                                   [](const Input& input) { return input.format.has_value(); });
     const std::vector<Input> runs(options.inputs.begin() + 1, options.inputs.end());
-    const unsigned metricThreads =
-        std::max<unsigned>(1, options.threads / std::max<std::size_t>(1, runs.size()));
-
-    ReadNames names;
-    PlacedInput reference =
-        named ? readNamed(options.inputs[0], names, 0, options.table, progress, note)
-              : readIdentifiers(options.inputs[0], progress, note);
-    if (reference.placements.size == 0) throw InputError(options.inputs[0].path, kEmptyReference);
-    printError(summaryOf(reference.name, reference.counts, Reference{}));
-    const Reference shownReference{reference.name, someRead(reference), reference.placements.size};
-    const std::vector<std::uint64_t> sizes = clusterSizes(reference);
-    if (reference.placements.size >= kPackFrom) {
-        packPlacements(reference.placements, reference.clusters);
-    }
-
     std::vector<RunRow> rows(runs.size());
-    if (named) {
-        // One table of names serves every input, so runs are read in turn, each scored on
-        // another thread while the next is read.
-        // Declared first, so that scoring still under way ends before what it reads goes.
-        std::vector<PlacedInput> placed(runs.size());
-        std::vector<std::future<void>> scoring;
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            placed[i] =
-                readNamed(runs[i], names, shownReference.reads, options.table, progress, note);
-            printError(summaryOf(placed[i].name, placed[i].counts, shownReference));
-            scoring.push_back(std::async(std::launch::async, [&, i] {
-                rows[i] = compareRun(reference, sizes, placed[i], metricThreads);
-                placed[i] = {};
-            }));
-            if (scoring.size() >= options.threads) scoring[scoring.size() - options.threads].wait();
-        }
-        for (std::future<void>& done : scoring)
-            done.get();
-    } else {
-        std::vector<std::vector<std::string>> notes(runs.size());
-        std::vector<InputCounts> counts(runs.size());
+    // Declared first, so that scoring still under way ends before what it reads goes.
+    std::vector<PlacedInput> placed(runs.size());
+    std::vector<std::future<void>> scoring;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        placed[i] = readNamed(runs[i], names, reference.shown.reads, options.table, progress, note);
+        printError(summaryOf(placed[i].name, placed[i].counts, reference.shown));
+        scoring.push_back(std::async(std::launch::async, [&, i] {
+            rows[i] = compareRun(reference.input, reference.sizes, placed[i],
+                                 metricThreadsFor(options, runs.size()));
+            placed[i] = {};
+        }));
+        if (scoring.size() >= options.threads) scoring[scoring.size() - options.threads].wait();
+    }
+    for (std::future<void>& done : scoring)
+        done.get();
+    return rows;
+}
+
+// Cluster files only: every input is read on a thread of its own, the reference beside the
+// runs, and each run is scored once the reference is ready. Messages are held and printed in
+// input order.
+std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& summary) {
+    const std::vector<Input> runs(options.inputs.begin() + 1, options.inputs.end());
+    std::vector<std::string> referenceNotes;
+    std::shared_future<ReadyReference> reference =
+        std::async(std::launch::async, [&] {
+            Progress quiet{std::string(kProgram), false};
+            return prepare(readIdentifiers(options.inputs[0], quiet,
+                                           [&](const std::string& message) {
+                                               referenceNotes.push_back(message);
+                                           }),
+                           options.inputs[0].path);
+        }).share();
+    std::vector<RunRow> rows(runs.size());
+    std::vector<std::vector<std::string>> notes(runs.size());
+    std::vector<InputCounts> counts(runs.size());
+    std::exception_ptr runError;
+    try {
         forEachInParallel(runs.size(), options.threads, [&](std::size_t i) {
-            Progress quiet{std::string(kProgram), runs.size() == 1};
+            Progress quiet{std::string(kProgram), false};
             const PlacedInput placed = readIdentifiers(
                 runs[i], quiet, [&](const std::string& message) { notes[i].push_back(message); });
-            rows[i] = compareRun(reference, sizes, placed, metricThreads);
+            const ReadyReference& ready = reference.get();
+            rows[i] = compareRun(ready.input, ready.sizes, placed,
+                                 metricThreadsFor(options, runs.size()));
             counts[i] = countsOf(placed, rows[i]);
         });
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            for (const std::string& message : notes[i])
-                printError(message);
-            printError(summaryOf(rows[i].run, counts[i], shownReference));
-        }
+    } catch (...) {
+        runError = std::current_exception();
     }
-    const ReferenceSummary summary{reference.name, reference.placements.size, reference.clusters};
+    // The reference's messages and errors come first, as they would reading in turn.
+    reference.wait();
+    for (const std::string& message : referenceNotes)
+        printError(message);
+    const ReadyReference& ready = reference.get();
+    printError(summaryOf(ready.input.name, ready.input.counts, Reference{}));
+    summary = {ready.input.name, ready.input.placements.size, ready.input.clusters};
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        for (const std::string& message : notes[i])
+            printError(message);
+        if (runError && rows[i].run.empty()) std::rethrow_exception(runError);
+        printError(summaryOf(rows[i].run, counts[i], ready.shown));
+    }
+    return rows;
+}
+
+int run(const Options& options) {
+    const bool named = std::any_of(options.inputs.begin(), options.inputs.end(),
+                                   [](const Input& input) { return input.format.has_value(); });
+    std::vector<RunRow> rows;
+    ReferenceSummary summary;
+    if (named) {
+        Progress progress{std::string(kProgram)};
+        ReadNames names;
+        ReadyReference reference =
+            prepare(readNamed(options.inputs[0], names, 0, options.table, progress,
+                              [](const std::string& message) { printError(message); }),
+                    options.inputs[0].path);
+        printError(summaryOf(reference.input.name, reference.input.counts, Reference{}));
+        rows = scoreNamed(options, reference, names, progress);
+        summary = {reference.input.name, reference.input.placements.size, reference.input.clusters};
+    } else {
+        rows = scoreIdentifiers(options, summary);
+    }
     return writeReport(formatReport(options.output, summary, rows)) ? 0 : 1;
 }
 

@@ -65,45 +65,12 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
     return entries;
 }
 
-// A call started in the background, its standard output and error sent to files.
-class Started {
+// A call in the background, and what it printed.
+class Started : public test_support::StartedProgram {
   public:
-    Started(const std::vector<std::string>& argv, const fs::path& log) : log_(log) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int null = ::open("/dev/null", O_RDONLY);
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(null, 0);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            std::vector<char*> args;
-            for (const std::string& arg : argv)
-                args.push_back(const_cast<char*>(arg.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-    }
-    ~Started() {
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            wait();
-        }
-    }
-    void signal(int number) const { ::kill(pid_, number); }
-    // The exit status, or 128 + the signal that ended it, as a shell gives it.
-    int wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    std::string log() const { return slurp(log_); }
-
-  private:
-    fs::path log_;
-    pid_t pid_ = -1;
-    bool reaped_ = false;
+    Started(const std::vector<std::string>& argv, const fs::path& log)
+        : StartedProgram(argv, log.string()) {}
+    std::string log() const { return slurp(StartedProgram::log()); }
 };
 
 // Whether `folder` holds a staging folder of a call: the sign that the call holds its lock.

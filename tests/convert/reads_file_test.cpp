@@ -69,13 +69,6 @@ TEST(ReadsFile, HugeSequenceLinesTakeNoMemory) {
     EXPECT_EQ(namesOf(">chr1\n" + sequence + "\n>chr2\n" + sequence), (Names{"chr1", "chr2"}));
 }
 
-TEST(ReadNames, IdentifiersAreSigned32BitText) {
-    EXPECT_EQ(identifierText(0), "0");
-    EXPECT_EQ(identifierText(2147483647u), "2147483647");
-    EXPECT_EQ(identifierText(2147483648u), "-2147483648");
-    EXPECT_EQ(identifierText(4294967295u), "-1");
-}
-
 }  // namespace
 }  // namespace clusterscore
 

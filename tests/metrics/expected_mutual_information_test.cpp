@@ -89,6 +89,16 @@ TEST(ExpectedMutualInformation, TrimmedTailsAgreeWithTheFullSum) {
     }
 }
 
+TEST(ExpectedMutualInformation, ThreadsGiveTheSameBits) {
+    std::mt19937_64 rng(13);
+    const std::uint64_t n = 200000;
+    const Sizes reference = randomSizes(rng, n, 400), run = randomSizes(rng, n, 300);
+    const auto a = sizeHistogram(reference), b = sizeHistogram(run);
+    const double one = expectedMutualInformation(a, b, n);
+    for (const unsigned threads : {2u, 3u, 8u})
+        EXPECT_EQ(expectedMutualInformation(a, b, n, Tails::trimmed, threads), one) << threads;
+}
+
 TEST(ExpectedMutualInformation, EqualsTheOtherEntropyWhenOneSideIsAllSingletons) {
     std::mt19937_64 rng(9);
     const std::uint64_t n = 5000;

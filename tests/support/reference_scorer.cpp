@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -112,11 +113,16 @@ std::string reportFromCounts(std::uint64_t firstSum, std::uint64_t secondSum, st
     const float precision = static_cast<float>(secondSum) / static_cast<float>(secondTokens);
     const float numerator = (precision + precision) * sensitivity;
     const float fMeasure = numerator / (sensitivity + precision);
-    char text[200];
-    std::snprintf(text, sizeof text, "Sensitivity %g\nPrecision %g\nF-measure %g\n",
-                  static_cast<double>(sensitivity), static_cast<double>(precision),
-                  static_cast<double>(fMeasure));
-    return text;
+    // "%g" of the widened value; a not-a-number is "-nan" whatever its sign bit, which 0/0 sets
+    // on x86-64 and leaves clear on aarch64.
+    const auto text = [](float value) {
+        if (value != value) return std::string("-nan");
+        char digits[40];
+        std::snprintf(digits, sizeof digits, "%g", static_cast<double>(value));
+        return std::string(digits);
+    };
+    return "Sensitivity " + text(sensitivity) + "\nPrecision " + text(precision) + "\nF-measure " +
+           text(fMeasure) + "\n";
 }
 
 std::string describe(const Outcome& outcome) {

@@ -1,4 +1,5 @@
-// Runs a program as a user would from the shell and collects what it printed.
+// Runs a program as a user would from the shell: to its end, collecting what it printed
+// (`runProgram`), or in the background, for a test to signal or race it (`StartedProgram`).
 #pragma once
 
 #include <fcntl.h>
@@ -10,9 +11,25 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace clusterscore::test_support {
+
+// In the child: runs `argv` (argv[0] is the program's path) or ends with status 127.
+[[noreturn]] inline void execProgram(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+}
+
+// The status a shell gives for `waitStatus`: the exit status, or 128 + the signal that ended it.
+inline int shellStatus(int waitStatus) {
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
 
 struct ProgramRun {
     int status = -1;  // exit status, or 128 + signal
@@ -42,12 +59,7 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv, const std::st
         ::dup2(err[1], 2);
         for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             ::close(fd);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
+        execProgram(argv);
     }
     ::close(in[0]);
     ::close(out[1]);
@@ -94,9 +106,49 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv, const std::st
     int status = 0;
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.status = shellStatus(status);
     run.maxRssKiB = usage.ru_maxrss;
     return run;
 }
+
+// A program started in the background with nothing on standard input, its standard output
+// and error both sent to the file `log`. It is killed, if still running, when destroyed.
+class StartedProgram {
+  public:
+    StartedProgram(const std::vector<std::string>& argv, std::string log) : log_(std::move(log)) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int null = ::open("/dev/null", O_RDONLY);
+            const int out = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(null, 0);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            execProgram(argv);
+        }
+    }
+    ~StartedProgram() {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    void signal(int number) const { ::kill(pid_, number); }
+    // Waits for the program to end; its status as `shellStatus` gives it.
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return shellStatus(status);
+    }
+    const std::string& log() const { return log_; }
+
+  private:
+    std::string log_;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+};
 
 }  // namespace clusterscore::test_support
