@@ -283,12 +283,19 @@ TEST_F(ReportCli, AgreesWithTheScorerOnRandomClusterings) {
             for (int r = 0; r < reads; ++r) {
                 if (random() % 7 == 0) continue;  // a read this side lacks
                 const int id = static_cast<int>(random() % (reads + 5));
-                std::string token = std::to_string(id);
-                if (odd && random() % 9 == 0) token = "+" + token;
-                if (odd && random() % 11 == 0) token = "00" + token;
+                // Appended piece by piece: GCC 12 warns, wrongly, of overlapping copies where a
+                // literal is prefixed to a string.
+                std::string token;
+                if (odd && random() % 9 == 0) token += '+';
+                if (odd && random() % 11 == 0) token += "00";
+                token += std::to_string(id);
                 std::string& line = lines[random() % clusters];
-                line += (line.empty() ? "" : " ") + token;
-                if (random() % 13 == 0) line += " " + std::to_string(id);  // listed twice
+                if (!line.empty()) line += ' ';
+                line += token;
+                if (random() % 13 == 0) {  // listed twice
+                    line += ' ';
+                    line += std::to_string(id);
+                }
             }
             std::string text;
             for (const std::string& line : lines)
