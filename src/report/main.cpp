@@ -18,6 +18,7 @@
 
 #include "io/diagnostics.hpp"
 #include "io/file_error.hpp"
+#include "io/program_errors.hpp"
 #include "io/progress.hpp"
 #include "names/read_names.hpp"
 #include "names/summaries.hpp"
@@ -225,22 +226,12 @@ int run(const Options& options) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    try {
-        auto parsed = parseArguments(argc, argv, std::cout);
-        if (!parsed) return std::cout.flush() ? 0 : 1;
-        return run(*parsed);
-    } catch (const UsageError& error) {
-        printError(error.message);
-        std::cerr << "Try '" << kProgram << " --help' for more information.\n";
-        return 2;
-    } catch (const FileError& error) {
-        printError(error.what());
-    } catch (const std::length_error& error) {
-        printError(error.what());
-    } catch (const std::bad_alloc&) {
-        printError("out of memory");
-    } catch (const std::exception& error) {
-        printError(std::string("internal error: ") + error.what());
-    }
-    return 1;
+    return runReportingErrors(
+        kProgram,
+        [&] {
+            auto parsed = parseArguments(argc, argv, std::cout);
+            if (!parsed) return std::cout.flush() ? 0 : 1;
+            return run(*parsed);
+        },
+        printError);
 }
