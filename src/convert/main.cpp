@@ -22,6 +22,7 @@
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
 #include "io/open_input.hpp"
+#include "io/program_errors.hpp"
 #include "io/progress.hpp"
 #include "names/clustering.hpp"
 #include "names/input_pipeline.hpp"
@@ -145,22 +146,14 @@ int main(int argc, char** argv) {
     // watcher, which removes what the call wrote before it ends.
     TerminationSignals signals;
     std::ios::sync_with_stdio(false);
-    try {
-        auto parsed = parseArguments(argc, argv, std::cout);
-        if (!parsed) return std::cout.flush() ? 0 : 1;
-        Options options = std::move(*parsed);
-        nameOutputs(options);
-        return run(options, signals);
-    } catch (const UsageError& error) {
-        printError(error.message);
-        std::cerr << "Try '" << kProgram << " --help' for more information.\n";
-        return 2;
-    } catch (const FileError& error) {
-        printError(error.what());
-    } catch (const std::length_error& error) {
-        printError(error.what());
-    } catch (const std::bad_alloc&) {
-        printError("out of memory");
-    }
-    return 1;
+    return runReportingErrors(
+        kProgram,
+        [&] {
+            auto parsed = parseArguments(argc, argv, std::cout);
+            if (!parsed) return std::cout.flush() ? 0 : 1;
+            Options options = std::move(*parsed);
+            nameOutputs(options);
+            return run(options, signals);
+        },
+        printError);
 }

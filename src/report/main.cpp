@@ -2,6 +2,7 @@
 // memory, and prints a row of scores and standard metrics per run.
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,11 +19,13 @@
 
 #include "io/diagnostics.hpp"
 #include "io/file_error.hpp"
+#include "io/program_errors.hpp"
 #include "io/progress.hpp"
 #include "names/read_names.hpp"
 #include "names/summaries.hpp"
 #include "reader/placements.hpp"
 #include "report/arguments.hpp"
+#include "report/named_reads.hpp"
 #include "report/placed_input.hpp"
 #include "report/report_table.hpp"
 #include "report/run_comparison.hpp"
@@ -73,21 +76,13 @@ bool writeReport(const std::string& report) {
     return false;
 }
 
-// Runs `work(i)` for i in [0, count) on up to `threads` threads, and rethrows the exception of
-// the lowest i that threw, after all have ended.
-void forEachInParallel(std::size_t count, unsigned threads,
-                       const std::function<void(std::size_t)>& work) {
+// Runs `work(i)` for i in [0, count) on up to `threads` threads; returns what each threw.
+std::vector<std::exception_ptr> eachInParallel(std::size_t count, unsigned threads,
+                                               const std::function<void(std::size_t)>& work) {
     std::vector<std::exception_ptr> errors(count);
-    std::mutex mutex;
-    std::size_t next = 0;
+    std::atomic<std::size_t> next{0};
     const auto worker = [&] {
-        for (;;) {
-            std::size_t i = 0;
-            {
-                const std::lock_guard guard(mutex);
-                if (next == count) return;
-                i = next++;
-            }
+        for (std::size_t i; (i = next++) < count;) {
             try {
                 work(i);
             } catch (...) {
@@ -101,9 +96,7 @@ void forEachInParallel(std::size_t count, unsigned threads,
     worker();
     for (std::thread& thread : pool)
         thread.join();
-    for (const std::exception_ptr& error : errors) {
-        if (error) std::rethrow_exception(error);
-    }
+    return errors;
 }
 
 // The reference, read and ready for the runs' comparisons.
@@ -127,28 +120,55 @@ unsigned metricThreadsFor(const Options& options, std::size_t runs) {
     return std::max<unsigned>(1, options.threads / std::max<std::size_t>(1, runs));
 }
 
-// Inputs that name reads: one table of names serves every input, so they are read in turn,
-// each run scored on another thread while the next is read.
-std::vector<RunRow> scoreNamed(const Options& options, ReadyReference& reference, ReadNames& names,
-                               Progress& progress) {
-    const auto note = [](const std::string& message) { printError(message); };
-    const std::vector<Input> runs(options.inputs.begin() + 1, options.inputs.end());
-    std::vector<RunRow> rows(runs.size());
-    // Declared first, so that scoring still under way ends before what it reads goes.
-    std::vector<PlacedInput> placed(runs.size());
-    std::vector<std::future<void>> scoring;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        placed[i] = readNamed(runs[i], names, reference.shown.reads, options.table, progress, note);
-        printError(summaryOf(placed[i].name, placed[i].counts, reference.shown));
-        scoring.push_back(std::async(std::launch::async, [&, i] {
-            rows[i] = compareRun(reference.input, reference.sizes, placed[i],
-                                 metricThreadsFor(options, runs.size()));
-            placed[i] = {};
-        }));
-        if (scoring.size() >= options.threads) scoring[scoring.size() - options.threads].wait();
+// Inputs that name reads, or cluster files beside them: every input is read on a thread of
+// its own, known by its names' fingerprints, then each run is scored on its own thread.
+// Messages are held and printed in input order, each input's error where it stands.
+std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary) {
+    const std::size_t inputs = options.inputs.size();
+    const unsigned sortThreads = std::max<unsigned>(1, options.threads / inputs);
+    std::vector<NamedReads> read(inputs);
+    std::vector<std::vector<std::string>> notes(inputs);
+    std::vector<std::exception_ptr> readErrors =
+        eachInParallel(inputs, options.threads, [&](std::size_t i) {
+            read[i] =
+                readNamedReads(options.inputs[i], options.table, sortThreads,
+                               [&](const std::string& message) { notes[i].push_back(message); });
+        });
+    const auto say = [&](std::size_t i) {
+        for (const std::string& message : notes[i])
+            printError(message);
+        if (readErrors[i]) std::rethrow_exception(readErrors[i]);
+    };
+    say(0);
+    const NamedReads& reference = read[0];
+    if (reference.reads == 0) throw InputError(options.inputs[0].path, kEmptyReference);
+    InputCounts referenceCounts;
+    referenceCounts.reads = reference.reads;
+    referenceCounts.clusters = reference.clusters;
+    printError(summaryOf(reference.name, referenceCounts, Reference{}));
+    summary = {reference.name, reference.reads, reference.clusters};
+    const Reference shown{reference.name, reference.firstRead, reference.reads};
+    const std::vector<std::uint64_t> sizes = clusterSizes(reference);
+
+    std::vector<RunRow> rows(inputs - 1);
+    const std::vector<std::exception_ptr> scoreErrors =
+        eachInParallel(inputs - 1, options.threads, [&](std::size_t r) {
+            if (readErrors[r + 1]) return;
+            rows[r] =
+                compareRun(reference, sizes, read[r + 1], metricThreadsFor(options, inputs - 1));
+            read[r + 1] = {};
+        });
+    for (std::size_t r = 0; r + 1 < inputs; ++r) {
+        say(r + 1);
+        if (scoreErrors[r]) std::rethrow_exception(scoreErrors[r]);
+        InputCounts counts;
+        counts.reads = rows[r].shared + rows[r].extra;
+        counts.clusters = rows[r].clusters;
+        counts.referenceReadsSeen = rows[r].shared;
+        counts.outsideReference = rows[r].extra;
+        counts.firstRead = read[r + 1].firstRead;
+        printError(summaryOf(rows[r].run, counts, shown));
     }
-    for (std::future<void>& done : scoring)
-        done.get();
     return rows;
 }
 
@@ -170,9 +190,8 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
     std::vector<RunRow> rows(runs.size());
     std::vector<std::vector<std::string>> notes(runs.size());
     std::vector<InputCounts> counts(runs.size());
-    std::exception_ptr runError;
-    try {
-        forEachInParallel(runs.size(), options.threads, [&](std::size_t i) {
+    const std::vector<std::exception_ptr> errors =
+        eachInParallel(runs.size(), options.threads, [&](std::size_t i) {
             Progress quiet{std::string(kProgram), false};
             const PlacedInput placed = readIdentifiers(
                 runs[i], quiet, [&](const std::string& message) { notes[i].push_back(message); });
@@ -181,9 +200,6 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
                                  metricThreadsFor(options, runs.size()));
             counts[i] = countsOf(placed, rows[i]);
         });
-    } catch (...) {
-        runError = std::current_exception();
-    }
     // The reference's messages and errors come first, as they would reading in turn.
     reference.wait();
     for (const std::string& message : referenceNotes)
@@ -194,7 +210,7 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
     for (std::size_t i = 0; i < runs.size(); ++i) {
         for (const std::string& message : notes[i])
             printError(message);
-        if (runError && rows[i].run.empty()) std::rethrow_exception(runError);
+        if (errors[i]) std::rethrow_exception(errors[i]);
         printError(summaryOf(rows[i].run, counts[i], ready.shown));
     }
     return rows;
@@ -206,15 +222,7 @@ int run(const Options& options) {
     std::vector<RunRow> rows;
     ReferenceSummary summary;
     if (named) {
-        Progress progress{std::string(kProgram)};
-        ReadNames names;
-        ReadyReference reference =
-            prepare(readNamed(options.inputs[0], names, 0, options.table, progress,
-                              [](const std::string& message) { printError(message); }),
-                    options.inputs[0].path);
-        printError(summaryOf(reference.input.name, reference.input.counts, Reference{}));
-        rows = scoreNamed(options, reference, names, progress);
-        summary = {reference.input.name, reference.input.placements.size, reference.input.clusters};
+        rows = scoreNamed(options, summary);
     } else {
         rows = scoreIdentifiers(options, summary);
     }
@@ -225,22 +233,12 @@ int run(const Options& options) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    try {
-        auto parsed = parseArguments(argc, argv, std::cout);
-        if (!parsed) return std::cout.flush() ? 0 : 1;
-        return run(*parsed);
-    } catch (const UsageError& error) {
-        printError(error.message);
-        std::cerr << "Try '" << kProgram << " --help' for more information.\n";
-        return 2;
-    } catch (const FileError& error) {
-        printError(error.what());
-    } catch (const std::length_error& error) {
-        printError(error.what());
-    } catch (const std::bad_alloc&) {
-        printError("out of memory");
-    } catch (const std::exception& error) {
-        printError(std::string("internal error: ") + error.what());
-    }
-    return 1;
+    return runReportingErrors(
+        kProgram,
+        [&] {
+            auto parsed = parseArguments(argc, argv, std::cout);
+            if (!parsed) return std::cout.flush() ? 0 : 1;
+            return run(*parsed);
+        },
+        printError);
 }

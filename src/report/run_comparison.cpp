@@ -15,9 +15,23 @@ std::vector<std::uint64_t> clusterSizes(const PlacedInput& input) {
     return sizes;
 }
 
-RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>& referenceSizes,
-                  const PlacedInput& run, unsigned metricThreads) {
-    const std::uint32_t rows = reference.clusters;
+namespace {
+
+// What the comparison needs of one run, however its reads are known.
+struct RunShape {
+    std::string name;
+    std::uint32_t clusters = 0;
+    std::uint64_t memberships = 0;
+    std::uint64_t reads = 0;  // distinct
+};
+
+// Scores a run against the reference from `join(shared)`, which calls shared(r, c) for each
+// read in both (r its reference cluster, c its run cluster) and returns how many reference
+// reads the run lacks; it is called twice, and must visit the same reads in the same order.
+template <typename Join>
+RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceReads,
+                 const std::vector<std::uint64_t>& referenceSizes, const RunShape& run,
+                 unsigned metricThreads) {
     const std::uint32_t columns = run.clusters;
     RunRow row;
     row.run = run.name;
@@ -26,21 +40,15 @@ RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>
 
     // Where each row's run clusters start in `filed`, row r + 1's start ending row r's.
     std::vector<std::uint64_t> rowStart(std::size_t{rows} + 1, 0);
-    row.lacks = joinMaps(
-        reference.placements, run.placements,
-        [&](std::uint32_t r, std::uint32_t) { ++rowStart[std::size_t{r} + 1]; },
-        [](std::uint32_t) {});
+    row.lacks = join([&](std::uint32_t r, std::uint32_t) { ++rowStart[std::size_t{r} + 1]; });
     for (std::uint32_t r = 0; r < rows; ++r)
         rowStart[r + 1] += rowStart[r];
     row.shared = rowStart[rows];
-    row.extra = run.placements.size - row.shared;
+    row.extra = run.reads - row.shared;
     std::vector<std::uint32_t> filed(row.shared);
     {
         std::vector<std::uint64_t> next(rowStart.begin(), rowStart.end() - 1);
-        joinMaps(
-            reference.placements, run.placements,
-            [&](std::uint32_t r, std::uint32_t c) { filed[next[r]++] = c; },
-            [&](std::uint32_t r) { __builtin_prefetch(&next[r]); });
+        join([&](std::uint32_t r, std::uint32_t c) { filed[next[r]++] = c; });
     }
 
     SharedReadTable referenceBest = emptySharedReadTable(rows);
@@ -48,7 +56,7 @@ RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>
     metrics::ContingencyTable table;
     table.referenceSizes = referenceSizes;
     table.runSizes.assign(columns, 0);
-    table.items = reference.placements.size;
+    table.items = referenceReads;
     std::vector<std::uint64_t> count(columns, 0);
     std::vector<std::uint32_t> touched;
     std::vector<std::uint32_t> rowsOfColumn(columns, 0);
@@ -92,6 +100,53 @@ RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>
     row.fMeasure = fMeasureOf(row.sensitivity, row.precision);
     row.metrics = metrics::score(table, metricThreads);
     return row;
+}
+
+}  // namespace
+
+RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>& referenceSizes,
+                  const PlacedInput& run, unsigned metricThreads) {
+    const auto join = [&](const auto& shared) {
+        return joinMaps(reference.placements, run.placements, shared, [](std::uint32_t) {});
+    };
+    return compareBy(join, reference.clusters, reference.placements.size, referenceSizes,
+                     RunShape{run.name, run.clusters, run.memberships, run.placements.size},
+                     metricThreads);
+}
+
+std::vector<std::uint64_t> clusterSizes(const NamedReads& input) {
+    std::vector<std::uint64_t> sizes(input.clusters, 0);
+    for (const std::vector<NamedRead>& bucket : input.buckets) {
+        for (const NamedRead& read : bucket)
+            ++sizes[read.cluster];
+    }
+    return sizes;
+}
+
+RunRow compareRun(const NamedReads& reference, const std::vector<std::uint64_t>& referenceSizes,
+                  const NamedReads& run, unsigned metricThreads) {
+    // Bucket by bucket, each a sorted merge.
+    const auto join = [&](const auto& shared) {
+        std::uint64_t lacking = 0;
+        for (std::size_t b = 0; b < reference.buckets.size(); ++b) {
+            const std::vector<NamedRead>& ours = reference.buckets[b];
+            const std::vector<NamedRead>& theirs = run.buckets[b];
+            std::size_t j = 0;
+            for (const NamedRead& read : ours) {
+                while (j < theirs.size() && theirs[j] < read)
+                    ++j;
+                if (j < theirs.size() && theirs[j].sameRead(read)) {
+                    shared(read.cluster, theirs[j].cluster);
+                    ++j;
+                } else {
+                    ++lacking;
+                }
+            }
+        }
+        return lacking;
+    };
+    return compareBy(join, reference.clusters, reference.reads, referenceSizes,
+                     RunShape{run.name, run.clusters, run.memberships, run.reads}, metricThreads);
 }
 
 }  // namespace clusterscore::report

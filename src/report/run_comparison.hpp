@@ -1,6 +1,7 @@
 // Scoring one run against the reference: the report's row for it.
 //
-// `compareRun` joins the two inputs' placements (reader/placement_join.hpp) twice: once to
+// `compareRun` joins the two inputs' reads (placements by identifier, reader/placement_join.hpp,
+// or fingerprints of names, report/named_reads.hpp, each in sorted order) twice: once to
 // count each reference cluster's reads that the run holds, once to file the run clusters of
 // those reads under their reference cluster, so that each reference cluster's row of the
 // contingency table is counted on its own, in one array of the run's clusters. From the rows
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "metrics/scores.hpp"
+#include "report/named_reads.hpp"
 #include "report/placed_input.hpp"
 
 namespace clusterscore::report {
@@ -38,8 +40,12 @@ struct RunRow {
 
 // The reference's cluster sizes in distinct reads, which every run's comparison needs.
 std::vector<std::uint64_t> clusterSizes(const PlacedInput& input);
+std::vector<std::uint64_t> clusterSizes(const NamedReads& input);
 
+// Cluster files compared by identifier, and inputs compared by their reads' names.
 RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>& referenceSizes,
                   const PlacedInput& run, unsigned metricThreads);
+RunRow compareRun(const NamedReads& reference, const std::vector<std::uint64_t>& referenceSizes,
+                  const NamedReads& run, unsigned metricThreads);
 
 }  // namespace clusterscore::report

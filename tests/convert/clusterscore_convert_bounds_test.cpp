@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/run_binary.hpp"
+#include "support/test_folder.hpp"
 
 namespace clusterscore {
 namespace {
@@ -19,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ProgramRun;
 using test_support::runProgram;
+using test_support::writeFile;
 
 const std::string kConvert = CONVERT_BINARY;
 
@@ -42,23 +44,8 @@ constexpr long kTinyInputPeakKiB = 64 * 1024;
 
 const std::string kTooLong = "line longer than 1048576 bytes";
 
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-class ConvertBounds : public ::testing::Test {
+class ConvertBounds : public test_support::TestFolder {
   protected:
-    void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(::testing::TempDir()) /
-               ("convert_bounds_" + std::to_string(::getpid()) + "_" + test->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string in(const std::string& name) const { return (dir_ / name).string(); }
-
     std::string file(const std::string& name, const std::string& text) const {
         writeFile(in(name), text);
         return in(name);
@@ -79,8 +66,6 @@ class ConvertBounds : public ::testing::Test {
         EXPECT_EQ(run.status, 0) << run.err;
         return target;
     }
-
-    fs::path dir_;
 };
 
 // A truth table of `lines` reads in 37 clusters.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/run_binary.hpp"
+#include "support/test_folder.hpp"
 
 namespace clusterscore {
 namespace {
@@ -27,20 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ProgramRun;
 using test_support::runProgram;
+using test_support::slurp;
+using test_support::writeFile;
 
 const std::string kConvert = CONVERT_BINARY;
 const std::string kScore = CLUSTERSCORE_BINARY;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // Every entry under `folder`, links as links, with the contents of regular files: two equal
 // snapshots mean that nothing in the folder changed.
@@ -91,30 +83,15 @@ bool eventually(const std::function<bool()>& ready) {
     return false;
 }
 
-class ConvertFaults : public ::testing::Test {
+class ConvertFaults : public test_support::TestFolder {
   protected:
     void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = test->name();
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        dir_ = fs::path(::testing::TempDir()) /
-               ("convert_faults_" + std::to_string(::getpid()) + "_" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        TestFolder::SetUp();
         // Two truths of the same reads, and a run that matches the second exactly.
         writeFile(in("a.tsv"), "r1\tx\nr2\tx\nr3\ty\nr4\ty\n");
         writeFile(in("b.tsv"), "r1\tx\nr2\ty\nr3\ty\nr4\tz\n");
         writeFile(in("c.tsv"), "r1\tr1\nr2\tr2\nr2\tr3\nr4\tr4\n");
     }
-    void TearDown() override {
-        std::error_code error;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(dir_);
-    }
-
-    std::string in(const std::string& name) const { return (dir_ / name).string(); }
 
     static ProgramRun convert(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), kConvert);
@@ -123,8 +100,6 @@ class ConvertFaults : public ::testing::Test {
     static std::string score(const std::string& reference, const std::string& run) {
         return runProgram({kScore, reference, run}).out;
     }
-
-    fs::path dir_;
 };
 
 const std::string kPerfect = "Sensitivity 1\nPrecision 1\nF-measure 1\n";

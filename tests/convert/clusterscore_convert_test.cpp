@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/run_binary.hpp"
+#include "support/test_folder.hpp"
 
 namespace clusterscore {
 namespace {
@@ -18,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ProgramRun;
 using test_support::runProgram;
+using test_support::slurp;
+using test_support::writeFile;
 
 const std::string kConvert = CONVERT_BINARY;
 const std::string kScore = CLUSTERSCORE_BINARY;
@@ -27,31 +30,8 @@ std::string fixture(const std::string& name) {
     return kFixtures + "/" + name;
 }
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// A fresh, empty directory per test.
-class ConvertCli : public ::testing::Test {
+class ConvertCli : public test_support::TestFolder {
   protected:
-    void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(::testing::TempDir()) /
-               ("convert_cli_" + std::to_string(::getpid()) + "_" + test->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string in(const std::string& name) const { return (dir_ / name).string(); }
-
     ProgramRun convert(std::vector<std::string> arguments) const {
         arguments.insert(arguments.begin(), kConvert);
         return runProgram(arguments);
@@ -65,8 +45,6 @@ class ConvertCli : public ::testing::Test {
         EXPECT_EQ(run.status, 0) << run.err;
         return target;
     }
-
-    fs::path dir_;
 };
 
 const std::string kReadIdsInOrderOfAppearance =

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/run_binary.hpp"
+#include "support/test_folder.hpp"
 
 namespace clusterscore {
 namespace {
@@ -18,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ProgramRun;
 using test_support::runProgram;
+using test_support::slurp;
+using test_support::writeFile;
 
 const std::string kReport = REPORT_BINARY;
 const std::string kScore = CLUSTERSCORE_BINARY;
@@ -27,17 +30,6 @@ const std::string kFixtures = FIXTURE_DIR;
 const std::string kHeader =
     "run\treads\tclusters\tlacks\textra\tsensitivity\tprecision\tf_measure\tari\thomogeneity\t"
     "completeness\tv_measure\tnmi\tami\tfmi\tsplit\tmerged\n";
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<std::string> fieldsOf(const std::string& line) {
     std::vector<std::string> fields;
@@ -65,25 +57,12 @@ std::string scorerTextOf(const std::vector<std::string>& row) {
            "\n";
 }
 
-class ReportCli : public ::testing::Test {
+class ReportCli : public test_support::TestFolder {
   protected:
-    void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(::testing::TempDir()) /
-               ("report_cli_" + std::to_string(::getpid()) + "_" + test->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string in(const std::string& name) const { return (dir_ / name).string(); }
-
     static ProgramRun report(std::vector<std::string> arguments, const std::string& input = "") {
         arguments.insert(arguments.begin(), kReport);
         return runProgram(arguments, input);
     }
-
-    fs::path dir_;
 };
 
 TEST_F(ReportCli, TheExampleFilesGiveTheScorersScoresAndTheMetrics) {
@@ -283,12 +262,19 @@ TEST_F(ReportCli, AgreesWithTheScorerOnRandomClusterings) {
             for (int r = 0; r < reads; ++r) {
                 if (random() % 7 == 0) continue;  // a read this side lacks
                 const int id = static_cast<int>(random() % (reads + 5));
-                std::string token = std::to_string(id);
-                if (odd && random() % 9 == 0) token = "+" + token;
-                if (odd && random() % 11 == 0) token = "00" + token;
+                // Appended piece by piece: GCC 12 warns, wrongly, of overlapping copies where a
+                // literal is prefixed to a string.
+                std::string token;
+                if (odd && random() % 9 == 0) token += '+';
+                if (odd && random() % 11 == 0) token += "00";
+                token += std::to_string(id);
                 std::string& line = lines[random() % clusters];
-                line += (line.empty() ? "" : " ") + token;
-                if (random() % 13 == 0) line += " " + std::to_string(id);  // listed twice
+                if (!line.empty()) line += ' ';
+                line += token;
+                if (random() % 13 == 0) {  // listed twice
+                    line += ' ';
+                    line += std::to_string(id);
+                }
             }
             std::string text;
             for (const std::string& line : lines)

@@ -1,0 +1,52 @@
+// One input of the report read by its reads' names, as fingerprints sorted for a merge join.
+//
+// `readNamedReads` parses an input by the converter's rules (names/cluster_formats.hpp:
+// headers, byte-order marks, comments, --columns and every error as clusterscore-convert has
+// them), or a cluster file as the scorer reads it, each read then named by its identifier's
+// unsigned decimal text. Each read is known by 96 bits of its name's fingerprint
+// (util/fingerprint.hpp): two of n distinct names would be taken for one only with a chance of
+// about n^2 / 2^97 (below 10^-15 at 10^7 names), which is not detected. Clusters are numbered
+// in order of their first member, as the converter numbers them. The reads are sorted, in 256
+// buckets by the top byte of their fingerprints, on up to `threads` threads: inputs are read
+// side by side, with no table of names shared between them, and memory is 16 bytes a
+// membership. A read listed twice is kept once, in the lowest-numbered cluster that lists it,
+// which is where the scorer places it in the converter's output; where the format lists each
+// read once (all but --uc and cluster files), the input is read again by the converter's own
+// builder for its error, which names the line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "names/clustering.hpp"
+#include "report/arguments.hpp"
+#include "report/placed_input.hpp"
+
+namespace clusterscore::report {
+
+struct NamedRead {
+    std::uint64_t high;
+    std::uint32_t low;
+    std::uint32_t cluster;
+    friend bool operator<(const NamedRead& a, const NamedRead& b) {
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    }
+    bool sameRead(const NamedRead& other) const { return high == other.high && low == other.low; }
+};
+
+struct NamedReads {
+    std::string name;                                 // as the report shows it
+    std::array<std::vector<NamedRead>, 256> buckets;  // by the top byte of `high`, each sorted
+    std::uint64_t reads = 0;                          // distinct
+    std::uint32_t clusters = 0;
+    std::uint64_t memberships = 0;  // reads listed, repeats included
+    std::string firstRead;          // the first listed, for messages
+};
+
+NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned threads,
+                          const NoteSink& note);
+
+}  // namespace clusterscore::report
