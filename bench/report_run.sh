@@ -29,7 +29,7 @@ CPUS=
 SEED=20261222
 TOLERANCE=1e-6
 
-usage() { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
+usage() { sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
 while [[ $# -gt 0 ]]; do
     case $1 in
         --reads) READS=$2; shift 2 ;;
@@ -81,7 +81,8 @@ if [[ -z ${REPORT_BIN:-} || -z ${CONVERT_BIN:-} || -z ${CLUSTERSCORE_BIN:-} ]]; 
     cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >"$OUT/build.log" 2>&1 ||
         die "configuring $REPO failed (see $OUT/build.log)"
     targets=(clusterscore clusterscore-convert)
-    if cmake --build "$BUILD" --target help 2>/dev/null | grep -qw clusterscore-report; then
+    # A tree from before the report has no such target: its commands are then skipped.
+    if grep -rqs --include=CMakeLists.txt 'add_executable(clusterscore-report' "$REPO/src"; then
         targets+=(clusterscore-report)
     fi
     cmake --build "$BUILD" --target "${targets[@]}" --parallel 4 >>"$OUT/build.log" 2>&1 ||
