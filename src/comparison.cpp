@@ -73,20 +73,19 @@ OtherReads reserveOtherReads(std::uint32_t firstClusterCount, std::uint32_t seco
 }
 
 // The first join: counts every row's partner in place in `firstBest`, keeps the other reads in
-// `reads`, and returns the count of first-file reads that the second file lacks. Kept out of
-// line, so that the join is compiled on its own and not as part of everything around it.
-[[gnu::noinline]] std::uint64_t countPartnersAndKeepOtherReads(const ReadClusterMap& firstMap,
-                                                               const ReadClusterMap& secondMap,
-                                                               std::vector<Overlap>& firstBest,
-                                                               OtherReads& reads) {
+// `reads`, and returns the count of first-file reads that the second file lacks. Compiled on its
+// own, with the join and the count of each shared read inlined into it whatever the compiler's
+// budget says: left to the budget, a call per shared read, or the join as a function of its own,
+// cost the realistic 10M pair some 5% of its time and many-small some 6%.
+[[gnu::noinline, gnu::flatten]] std::uint64_t countPartnersAndKeepOtherReads(
+    const ReadClusterMap& firstMap, const ReadClusterMap& secondMap,
+    std::vector<Overlap>& firstBest, OtherReads& reads) {
     // Constants and counters of the join's own, which no store in it can be taken to change.
     const bool narrow = reads.narrow;
     const unsigned secondBits = reads.secondBits;
     std::uint64_t sharedRead = 0;
     std::uint64_t otherCount = 0;
-    // Inlined into the join whatever the compiler's budget says: a call per shared read cost the
-    // realistic 10M pair several per cent of its time.
-    const auto countShared = [&](std::uint32_t a, std::uint32_t b) __attribute__((always_inline)) {
+    const auto countShared = [&](std::uint32_t a, std::uint32_t b) {
         Overlap& partner = firstBest[a];
         if (partner.otherCluster == kNoCluster) {
             partner.otherCluster = b;

@@ -137,8 +137,9 @@ TEST(Scores, CountsPastThirtyTwoBitsDoNotWrap) {
 
 TEST(Scores, UnrelatedClusteringsAgreeWithTheReference) {
     // Every read in a cluster drawn at random in each file, so that most shared reads are not
-    // their cluster's first partner and the comparison files them under their rows by a second
-    // join; from a few rows to more than a cache holds.
+    // their cluster's first partner and the comparison files them under their rows (from narrow
+    // pairs: the indices fit in 32 bits together; the wide pairs and the second join are the
+    // next test's); from a few rows to more than a cache holds.
     for (const std::uint32_t firstClusters : {40u, 300u, 700u}) {
         std::vector<std::string> first(firstClusters);
         std::vector<std::string> second(500);

@@ -68,39 +68,35 @@ void completeCommit(const std::string& folder, const std::string& staging) {
 
 }  // namespace
 
-OutputFolder::OutputFolder(std::string path) : path_(std::move(path)) {
+OutputFolder::OutputFolder(std::string path) : path_(std::move(path)) {}
+
+void OutputFolder::open() {
+    const std::lock_guard guard(mutex_);
+    if (settled_) throw OutputError(path_, kStopped);
     for (const std::string& folder : missingFolders(path_)) {
         if (::mkdir(folder.c_str(), 0777) == 0) {
             created_.push_back(folder);
         } else if (errno != EEXIST) {
-            const int error = errno;
-            removeCreated(created_);
-            throw outputSystemError(folder, error);
+            throw outputSystemError(folder, errno);
         }
     }
-    try {
-        lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (lock_ < 0) throw outputSystemError(path_, errno);
-        if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK) throw outputSystemError(path_, errno);
-            throw OutputError(path_,
-                              "another clusterscore-convert call is writing into this folder; "
-                              "wait for it to end, or give another --out-dir");
-        }
-        recoverStagingFolders();
-        std::string pattern = (fs::path(path_) / (std::string(kStagingPrefix) + "XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw outputSystemError(path_, errno);
-        staging_ = std::move(pattern);
-    } catch (...) {
-        if (lock_ >= 0) ::close(lock_);
-        removeCreated(created_);
-        throw;
+    lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_ < 0) throw outputSystemError(path_, errno);
+    if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) throw outputSystemError(path_, errno);
+        throw OutputError(path_,
+                          "another clusterscore-convert call is writing into this folder; wait "
+                          "for it to end, or give another --out-dir");
     }
+    recoverStagingFolders();
+    std::string pattern = (fs::path(path_) / (std::string(kStagingPrefix) + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw outputSystemError(path_, errno);
+    staging_ = std::move(pattern);
 }
 
 OutputFolder::~OutputFolder() {
     abandon();
-    ::close(lock_);
+    if (lock_ >= 0) ::close(lock_);
 }
 
 void OutputFolder::recoverStagingFolders() {
@@ -205,7 +201,7 @@ void OutputFolder::abandon() noexcept {
     const std::lock_guard guard(mutex_);
     if (settled_) return;
     settled_ = true;
-    removeTree(staging_);
+    if (!staging_.empty()) removeTree(staging_);
     removeCreated(created_);
 }
 

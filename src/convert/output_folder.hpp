@@ -1,9 +1,10 @@
 // The folder that one call writes its outputs into, and the one step that makes them visible.
 //
-// `OutputFolder(path)` creates the folder and any missing parents, remembering which it made,
-// and takes an exclusive lock on it (flock on the folder itself, so that a killed call leaves no
-// lock behind): a second call into a folder that a running call holds is refused at once with
-// `OutputError("DIR: ...")`, never interleaved. Under the lock it first tidies what a killed
+// `OutputFolder(path)` touches nothing, so that whoever abandons it on a signal can know it
+// before anything exists. `open` creates the folder and any missing parents, remembering which
+// it made, and takes an exclusive lock on it (flock on the folder itself, so that a killed call
+// leaves no lock behind): a second call into a folder that a running call holds is refused at once
+// with `OutputError("DIR: ...")`, never interleaved. Under the lock it first tidies what a killed
 // call may have left (`recoverStagingFolders`), then makes a staging folder of its own inside
 // the folder (mkdtemp, mode 0700, so that moving its files into place never crosses a file
 // system). Outputs are created there by `create`, as new files under their final names.
@@ -33,6 +34,8 @@ class OutputFolder {
   public:
     explicit OutputFolder(std::string path);
     ~OutputFolder();
+    // Makes the folder and the staging folder, as above; `abandon` waits for it to end.
+    void open();
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -140,7 +141,15 @@ NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned 
     }
     const bool repeated = sortIntoBuckets(reads, std::max(1u, threads), out);
     if (repeated && input.format && *input.format != InputFormat::uc) {
-        // The converter's builder finds the repeat and says on which lines it stands.
+        // Only a regular file can be read again, for the converter's builder to find the
+        // repeat and say on which lines it stands.
+        std::error_code error;
+        if (input.path == kStandardInputPath ||
+            !std::filesystem::is_regular_file(input.path, error)) {
+            throw InputError(
+                input.path == kStandardInputPath ? kStandardInputName : input.path,
+                "a read is listed twice; read the input from a file to be told on which lines");
+        }
         const ByteSource source = openInput(input.path);
         ReadNames names;
         ClusteringBuilder builder(names, NameRules{}, *input.format, source.name);

@@ -167,6 +167,44 @@ TEST_F(ReportCli, ClusterFilesAndNamedInputsMix) {
     EXPECT_EQ(scorerTextOf(rows[0]), runProgram({kScore, in("ref.txt"), in("run.txt")}).out);
 }
 
+// A read listed twice: kept once by --uc input, in its first cluster as the converter writes
+// them; an error naming the lines where the format lists each read once, as the converter
+// says it; from a pipe, an error that cannot name them.
+TEST_F(ReportCli, RepeatedReadsAsTheConverterHasThem) {
+    writeFile(in("truth.tsv"), "a\tX\nb\tX\nc\tY\nd\tY\n");
+    writeFile(in("run.uc"),
+              "S\t0\t5\t*\t*\t*\t*\t*\tc\t*\nS\t1\t5\t*\t*\t*\t*\t*\ta\t*\n"
+              "H\t1\t5\t99\t+\t0\t0\t5M\tb\ta\nH\t0\t5\t99\t+\t0\t0\t5M\tb\tc\n"
+              "H\t0\t5\t99\t+\t0\t0\t5M\td\tc\n");
+    const ProgramRun uc = report({"truth:" + in("truth.tsv"), "uc:" + in("run.uc")});
+    ASSERT_EQ(uc.status, 0) << uc.err;
+    ASSERT_EQ(
+        runProgram({kConvert, "-o", in("c"), "truth:" + in("truth.tsv"), "uc:" + in("run.uc")})
+            .status,
+        0);
+    EXPECT_EQ(scorerTextOf(rowsOf(uc.out).at(0)),
+              runProgram({kScore, in("c/truth.tsv.clusters"), in("c/run.uc.clusters")}).out);
+    EXPECT_NE(uc.err.find("1 membership repeats a read already listed"), std::string::npos)
+        << uc.err;
+
+    writeFile(in("twice.tsv"), "a\tX\nb\tX\na\tY\n");
+    const ProgramRun twice = report({"truth:" + in("truth.tsv"), "truth:" + in("twice.tsv")});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_TRUE(twice.err.ends_with(
+        "clusterscore-report: " + in("twice.tsv") +
+        ":3: read \"a\" listed twice (first on line 1); a truth table is READ<TAB>LABEL: if its "
+        "first column holds the labels, read it as truth-rev:FILE\n"))
+        << twice.err;
+    EXPECT_EQ(twice.out, "");
+    const ProgramRun piped =
+        report({"truth:" + in("truth.tsv"), "truth:-"}, slurp(in("twice.tsv")));
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_TRUE(
+        piped.err.ends_with("clusterscore-report: standard input: a read is listed twice; "
+                            "read the input from a file to be told on which lines\n"))
+        << piped.err;
+}
+
 TEST_F(ReportCli, ErrorsLeaveStandardOutputEmpty) {
     writeFile(in("ref.txt"), "1 2 3\n");
     writeFile(in("other.txt"), "7 8\n");
