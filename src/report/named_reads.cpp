@@ -29,14 +29,15 @@ NamedRead namedRead(std::string_view name, std::uint32_t cluster) {
 }
 
 // Cluster numbers by key, in order of first appearance. Memberships of one cluster usually
-// come together, so the last key is checked first.
+// come together, so the last key is checked first; a key is looked up as it stands in the line,
+// and copied only when it is new.
 class ClusterNumbers {
   public:
     std::uint32_t of(std::string_view key) {
         if (count_ > 0 && key == last_) return lastNumber_;
-        const auto [at, added] = numbers_.try_emplace(std::string(key), count_);
-        if (added) ++count_;
-        last_ = at->first;
+        auto at = numbers_.find(key);
+        if (at == numbers_.end()) at = numbers_.emplace(std::string(key), count_++).first;
+        last_ = at->first;  // a view of the map's own key, which does not move
         lastNumber_ = at->second;
         return lastNumber_;
     }
@@ -44,8 +45,14 @@ class ClusterNumbers {
     std::uint32_t count() const { return count_; }
 
   private:
-    std::unordered_map<std::string, std::uint32_t> numbers_;
-    std::string last_;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const {
+            return std::hash<std::string_view>{}(key);
+        }
+    };
+    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> numbers_;
+    std::string_view last_;
     std::uint32_t lastNumber_ = 0;
     std::uint32_t count_ = 0;
 };
