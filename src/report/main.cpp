@@ -20,7 +20,7 @@
 #include "io/diagnostics.hpp"
 #include "io/file_error.hpp"
 #include "io/program_errors.hpp"
-#include "io/progress.hpp"
+#include "io/shared_progress.hpp"
 #include "names/read_names.hpp"
 #include "names/summaries.hpp"
 #include "reader/placements.hpp"
@@ -128,12 +128,14 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
     const unsigned sortThreads = std::max<unsigned>(1, options.threads / inputs);
     std::vector<NamedReads> read(inputs);
     std::vector<std::vector<std::string>> notes(inputs);
+    SharedProgress progress{std::string(kProgram), inputs};
     std::vector<std::exception_ptr> readErrors =
         eachInParallel(inputs, options.threads, [&](std::size_t i) {
             read[i] =
-                readNamedReads(options.inputs[i], options.table, sortThreads,
+                readNamedReads(options.inputs[i], options.table, sortThreads, progress,
                                [&](const std::string& message) { notes[i].push_back(message); });
         });
+    progress.clear();
     const auto say = [&](std::size_t i) {
         for (const std::string& message : notes[i])
             printError(message);
@@ -178,10 +180,10 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
 std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& summary) {
     const std::vector<Input> runs(options.inputs.begin() + 1, options.inputs.end());
     std::vector<std::string> referenceNotes;
+    SharedProgress progress{std::string(kProgram), options.inputs.size()};
     std::shared_future<ReadyReference> reference =
         std::async(std::launch::async, [&] {
-            Progress quiet{std::string(kProgram), false};
-            return prepare(readIdentifiers(options.inputs[0], quiet,
+            return prepare(readIdentifiers(options.inputs[0], progress,
                                            [&](const std::string& message) {
                                                referenceNotes.push_back(message);
                                            }),
@@ -192,9 +194,9 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
     std::vector<InputCounts> counts(runs.size());
     const std::vector<std::exception_ptr> errors =
         eachInParallel(runs.size(), options.threads, [&](std::size_t i) {
-            Progress quiet{std::string(kProgram), false};
-            const PlacedInput placed = readIdentifiers(
-                runs[i], quiet, [&](const std::string& message) { notes[i].push_back(message); });
+            const PlacedInput placed =
+                readIdentifiers(runs[i], progress,
+                                [&](const std::string& message) { notes[i].push_back(message); });
             const ReadyReference& ready = reference.get();
             rows[i] = compareRun(ready.input, ready.sizes, placed,
                                  metricThreadsFor(options, runs.size()));
@@ -202,6 +204,7 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
         });
     // The reference's messages and errors come first, as they would reading in turn.
     reference.wait();
+    progress.clear();
     for (const std::string& message : referenceNotes)
         printError(message);
     const ReadyReference& ready = reference.get();

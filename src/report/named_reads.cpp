@@ -58,12 +58,12 @@ class ClusterNumbers {
 };
 
 // Parses a tool's output or a truth table into `reads`, with the notes the converter gives.
-void parseNamed(const Input& input, const TableRules& table, const NoteSink& note,
-                ChunkedArray<NamedRead>& reads, NamedReads& out) {
+void parseNamed(const Input& input, const TableRules& table, SharedProgress& progress,
+                const NoteSink& note, ChunkedArray<NamedRead>& reads, NamedReads& out) {
     const ByteSource source = openInput(input.path);
     ClusterNumbers clusters;
     const InputNotes notes = parseClusterBatches(
-        *input.format, readAhead(source.read), source.name,
+        *input.format, readAhead(progress.counting(source.read)), source.name,
         [&](std::span<const Membership> batch) {
             for (const Membership& membership : batch) {
                 if (out.memberships++ == 0) out.firstRead = membership.read;
@@ -78,10 +78,9 @@ void parseNamed(const Input& input, const TableRules& table, const NoteSink& not
 }
 
 // Reads a cluster file as the scorer does, its reads named by their identifiers' text.
-void parseIdentifiers(const Input& input, const NoteSink& note, ChunkedArray<NamedRead>& reads,
-                      NamedReads& out) {
-    Progress quiet{"", false};
-    PlacedInput placed = readIdentifiers(input, quiet, note);
+void parseIdentifiers(const Input& input, SharedProgress& progress, const NoteSink& note,
+                      ChunkedArray<NamedRead>& reads, NamedReads& out) {
+    PlacedInput placed = readIdentifiers(input, progress, note);
     out.clusters = placed.clusters;
     out.memberships = placed.memberships;
     forEachPlacement(placed.placements, [&](std::uint32_t read, std::uint32_t cluster) {
@@ -137,14 +136,14 @@ bool sortIntoBuckets(ChunkedArray<NamedRead>& reads, unsigned threads, NamedRead
 }  // namespace
 
 NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned threads,
-                          const NoteSink& note) {
+                          SharedProgress& progress, const NoteSink& note) {
     NamedReads out;
     out.name = input.name;
     ChunkedArray<NamedRead> reads;
     if (input.format) {
-        parseNamed(input, table, note, reads, out);
+        parseNamed(input, table, progress, note, reads, out);
     } else {
-        parseIdentifiers(input, note, reads, out);
+        parseIdentifiers(input, progress, note, reads, out);
     }
     const bool repeated = sortIntoBuckets(reads, std::max(1u, threads), out);
     if (repeated && input.format && *input.format != InputFormat::uc) {
