@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <iostream>
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -7,11 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <future>
 #include <iostream>
-#include <mutex>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,7 +19,6 @@
 #include "io/file_error.hpp"
 #include "io/program_errors.hpp"
 #include "io/shared_progress.hpp"
-#include "names/read_names.hpp"
 #include "names/summaries.hpp"
 #include "reader/placements.hpp"
 #include "report/arguments.hpp"
@@ -47,15 +44,14 @@ void printError(const std::string& message) {
 constexpr const char* kEmptyReference =
     "holds no reads, so no run can share a read with it (the reference is the first input)";
 
-// The name of some read of `placements`, for the message of a run that shares none.
+// The name of some read of `input`, for the message of a run that shares none: the first in
+// the placements' order.
 std::string someRead(const PlacedInput& input) {
-    std::string first = input.counts.firstRead;
-    if (first.empty() && input.placements.size > 0) {
-        forEachPlacement(input.placements, [&](std::uint32_t read, std::uint32_t) {
-            if (first.empty()) first = std::to_string(read);
-        });
+    const EntryDecoder decoder(input.placements);
+    for (const EntrySpan& span : input.placements.spans) {
+        if (span.size > 0) return std::to_string(unmixRead(decoder.key(span, span.data)));
     }
-    return first;
+    return {};
 }
 
 // A run's summary counts, where no names gave them: from its comparison.
