@@ -3,9 +3,8 @@
 
 #include <cerrno>
 #include <iostream>
+#include <limits>
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +66,13 @@ int run(Options& options, TerminationSignals& signals) {
 
     Progress progress{std::string(kProgram)};
     const std::unique_ptr<OutputFile> readIds = folder.create(kReadIdsName);
-    // read_ids.tsv lists each name as it is first numbered, so in number order.
-    ReadNames names([&out = *readIds](std::uint32_t number, std::string_view name) {
+    // read_ids.tsv lists each name as it is first numbered, so in number order. An earlier
+    // call's read_ids.tsv that this one continues is copied as it is read (its content, inflated
+    // if it was compressed), since its lines are the new file's first ones: only the names that
+    // come after its last are written here.
+    std::uint64_t copied = 0;
+    ReadNames names([&out = *readIds, &copied](std::uint32_t number, std::string_view name) {
+        if (number < copied) return;
         out.appendIdentifier(number);
         out.append('\t');
         out.append(name);
@@ -79,9 +83,26 @@ int run(Options& options, TerminationSignals& signals) {
         const std::string& path = options.reads ? *options.reads : *options.readIds;
         const ByteSource source = openInput(path);
         progress.start("reading " + source.name, source.knownSize);
-        const ByteReader read = progress.counting(readAhead(source.read));
+        ByteReader read = progress.counting(readAhead(source.read));
+        char last = '\n';
+        if (options.readIds) {
+            copied = std::numeric_limits<std::uint32_t>::max() + std::uint64_t{1};
+            read = [read = std::move(read), &out = *readIds, &last](char* buffer,
+                                                                    std::size_t capacity) {
+                const std::size_t got = read(buffer, capacity);
+                if (got > 0) {
+                    out.append(std::string_view(buffer, got));
+                    last = buffer[got - 1];
+                }
+                return got;
+            };
+        }
         reference.first = options.reads ? readReadNames(read, source.name, names)
                                         : readEarlierReadIds(read, source.name, names);
+        if (options.readIds) {
+            copied = names.size();
+            if (last != '\n') readIds->append('\n');  // a last line without its line feed
+        }
         progress.clear();
         reference.name = source.name;
         reference.reads = names.size();

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "io/file_error.hpp"
@@ -28,6 +31,64 @@ int writeAll(int fd, const char* bytes, std::size_t size) {
 
 }  // namespace
 
+// The thread that writes the blocks: given one at a time, it writes it whole and keeps the
+// errno of a failure, 0 when the write went well.
+class OutputFile::Writer {
+  public:
+    explicit Writer(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    ~Writer() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    // Hands over a block; the previous one must be done (`wait`).
+    void write(const char* bytes, std::size_t size) {
+        {
+            const std::lock_guard lock(mutex_);
+            bytes_ = bytes;
+            size_ = size;
+            busy_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Waits for the block handed over, if any; returns the errno of its write, or 0.
+    int wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !busy_; });
+        return std::exchange(error_, 0);
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return busy_ || stopping_; });
+            if (!busy_) return;
+            const char* bytes = bytes_;
+            const std::size_t size = size_;
+            lock.unlock();
+            const int error = writeAll(fd_, bytes, size);
+            lock.lock();
+            error_ = error;
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    int fd_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const char* bytes_ = nullptr;
+    std::size_t size_ = 0;
+    bool busy_ = false;
+    bool stopping_ = false;
+    int error_ = 0;
+    std::thread thread_;  // last: it starts once the rest is ready
+};
+
 OutputFile::OutputFile(std::string path, std::string shownPath)
     : path_(std::move(path)),
       shown_(shownPath.empty() ? path_ : std::move(shownPath)),
@@ -35,16 +96,17 @@ OutputFile::OutputFile(std::string path, std::string shownPath)
       writing_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0) throw outputSystemError(shown_, errno);
+    writer_ = std::make_unique<Writer>(fd_);
 }
 
 OutputFile::~OutputFile() {
-    if (written_.valid()) written_.wait();
+    writer_.reset();  // waits for a block under way
     if (fd_ >= 0) ::close(fd_);
     if (!finished_) ::unlink(path_.c_str());
 }
 
 void OutputFile::fail(int error) {
-    if (written_.valid()) written_.wait();
+    writer_.reset();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     ::unlink(path_.c_str());
@@ -52,9 +114,8 @@ void OutputFile::fail(int error) {
 }
 
 void OutputFile::settle() {
-    if (!written_.valid()) return;
-    const int error = written_.get();
-    if (error != 0) fail(error);
+    if (!writer_) return;
+    if (const int error = writer_->wait(); error != 0) fail(error);
 }
 
 void OutputFile::writeOut(std::string_view bytes) {
@@ -66,15 +127,14 @@ void OutputFile::flush() {
     if (used_ == 0) return;
     settle();
     std::swap(buffer_, writing_);
-    written_ = std::async(std::launch::async, [fd = fd_, bytes = writing_.get(), size = used_] {
-        return writeAll(fd, bytes, size);
-    });
+    writer_->write(writing_.get(), used_);
     used_ = 0;
 }
 
 void OutputFile::finish() {
     flush();
     settle();
+    writer_.reset();
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) {
         const int error = errno;

@@ -3,10 +3,10 @@
 // `OutputFile(path, shownPath)` creates PATH as a new file at once (O_EXCL, no symbolic link
 // followed: a file or link already there is an error, never written through), so that a folder
 // that cannot be written to fails before any input is read. What is appended is buffered and
-// written 4 MiB at a time on a thread of its own while the next block fills, so that writing
-// costs the caller little. `finish` writes the rest and closes the file. A file destroyed before
-// it was finished is removed. The converter creates its outputs in a staging folder of its own
-// and moves them into place all at once (convert/output_folder.hpp); failures throw
+// written 4 MiB at a time by a writer thread of the file's own while the next block fills, so that
+// writing costs the caller little. `finish` writes the rest and closes the file. A file destroyed
+// before it was finished is removed. The converter creates its outputs in a staging folder of its
+// own and moves them into place all at once (convert/output_folder.hpp); failures throw
 // `OutputError("SHOWN: reason")`, named after `shownPath` (PATH when empty), the final path
 // that the user knows.
 #pragma once
@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,7 +66,8 @@ class OutputFile {
     bool finished_ = false;
     std::unique_ptr<char[]> buffer_;
     std::unique_ptr<char[]> writing_;  // the block the writer thread has, while it has it
-    std::future<int> written_;         // errno of that write, 0 when it went well
+    class Writer;
+    std::unique_ptr<Writer> writer_;  // started with the file, ended by finish or the destructor
     std::size_t used_ = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "reader/read_buckets.hpp"
 
 #include "util/line_stream.hpp"
-#include "util/radix_sort.hpp"
 
 #include <algorithm>
 #include <array>
@@ -22,6 +21,17 @@ constexpr int kDigitBits = 12;
 constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
 static_assert(2 * kDigitBits == ReadBuckets::kBucketShift);
 constexpr std::size_t kFewEntries = 48;  // sorted by insertion, without the radix passes
+
+// A stable insertion sort of a few entries by their keys, the upper 32 bits.
+void sortFewByKey(std::uint64_t* entries, std::size_t count) {
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::uint64_t entry = entries[i];
+        std::size_t j = i;
+        for (; j > 0 && (entries[j - 1] >> 32) > (entry >> 32); --j)
+            entries[j] = entries[j - 1];
+        entries[j] = entry;
+    }
+}
 
 template <int Shift>
 void radixPass(const std::uint64_t* from, std::uint64_t* to, std::size_t n,
@@ -170,7 +180,7 @@ void ReadBuckets::sortAndThin(std::size_t bucket) {
     if (fresh <= kFewEntries) {
         std::size_t at = 0;
         visitEntries(state.chunks, settled, n, [&](std::uint64_t entry) { sorted[at++] = entry; });
-        radixSortBits(sorted, scratch_.data(), fresh, 32, 64);
+        sortFewByKey(sorted, fresh);
     } else {
         std::array<std::uint32_t, kDigitValues> low{};
         std::array<std::uint32_t, kDigitValues> high{};

@@ -7,11 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <future>
 #include <iostream>
-#include <mutex>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,8 +18,7 @@
 #include "io/diagnostics.hpp"
 #include "io/file_error.hpp"
 #include "io/program_errors.hpp"
-#include "io/progress.hpp"
-#include "names/read_names.hpp"
+#include "io/shared_progress.hpp"
 #include "names/summaries.hpp"
 #include "reader/placements.hpp"
 #include "report/arguments.hpp"
@@ -47,15 +44,14 @@ void printError(const std::string& message) {
 constexpr const char* kEmptyReference =
     "holds no reads, so no run can share a read with it (the reference is the first input)";
 
-// The name of some read of `placements`, for the message of a run that shares none.
+// The name of some read of `input`, for the message of a run that shares none: the first in
+// the placements' order.
 std::string someRead(const PlacedInput& input) {
-    std::string first = input.counts.firstRead;
-    if (first.empty() && input.placements.size > 0) {
-        forEachPlacement(input.placements, [&](std::uint32_t read, std::uint32_t) {
-            if (first.empty()) first = std::to_string(read);
-        });
+    const EntryDecoder decoder(input.placements);
+    for (const EntrySpan& span : input.placements.spans) {
+        if (span.size > 0) return std::to_string(unmixRead(decoder.key(span, span.data)));
     }
-    return first;
+    return {};
 }
 
 // A run's summary counts, where no names gave them: from its comparison.
@@ -128,12 +124,14 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
     const unsigned sortThreads = std::max<unsigned>(1, options.threads / inputs);
     std::vector<NamedReads> read(inputs);
     std::vector<std::vector<std::string>> notes(inputs);
+    SharedProgress progress{std::string(kProgram), inputs};
     std::vector<std::exception_ptr> readErrors =
         eachInParallel(inputs, options.threads, [&](std::size_t i) {
             read[i] =
-                readNamedReads(options.inputs[i], options.table, sortThreads,
+                readNamedReads(options.inputs[i], options.table, sortThreads, progress,
                                [&](const std::string& message) { notes[i].push_back(message); });
         });
+    progress.clear();
     const auto say = [&](std::size_t i) {
         for (const std::string& message : notes[i])
             printError(message);
@@ -178,10 +176,10 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
 std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& summary) {
     const std::vector<Input> runs(options.inputs.begin() + 1, options.inputs.end());
     std::vector<std::string> referenceNotes;
+    SharedProgress progress{std::string(kProgram), options.inputs.size()};
     std::shared_future<ReadyReference> reference =
         std::async(std::launch::async, [&] {
-            Progress quiet{std::string(kProgram), false};
-            return prepare(readIdentifiers(options.inputs[0], quiet,
+            return prepare(readIdentifiers(options.inputs[0], progress,
                                            [&](const std::string& message) {
                                                referenceNotes.push_back(message);
                                            }),
@@ -192,9 +190,9 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
     std::vector<InputCounts> counts(runs.size());
     const std::vector<std::exception_ptr> errors =
         eachInParallel(runs.size(), options.threads, [&](std::size_t i) {
-            Progress quiet{std::string(kProgram), false};
-            const PlacedInput placed = readIdentifiers(
-                runs[i], quiet, [&](const std::string& message) { notes[i].push_back(message); });
+            const PlacedInput placed =
+                readIdentifiers(runs[i], progress,
+                                [&](const std::string& message) { notes[i].push_back(message); });
             const ReadyReference& ready = reference.get();
             rows[i] = compareRun(ready.input, ready.sizes, placed,
                                  metricThreadsFor(options, runs.size()));
@@ -202,6 +200,7 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
         });
     // The reference's messages and errors come first, as they would reading in turn.
     reference.wait();
+    progress.clear();
     for (const std::string& message : referenceNotes)
         printError(message);
     const ReadyReference& ready = reference.get();

@@ -29,14 +29,15 @@ NamedRead namedRead(std::string_view name, std::uint32_t cluster) {
 }
 
 // Cluster numbers by key, in order of first appearance. Memberships of one cluster usually
-// come together, so the last key is checked first.
+// come together, so the last key is checked first; a key is looked up as it stands in the line,
+// and copied only when it is new.
 class ClusterNumbers {
   public:
     std::uint32_t of(std::string_view key) {
         if (count_ > 0 && key == last_) return lastNumber_;
-        const auto [at, added] = numbers_.try_emplace(std::string(key), count_);
-        if (added) ++count_;
-        last_ = at->first;
+        auto at = numbers_.find(key);
+        if (at == numbers_.end()) at = numbers_.emplace(std::string(key), count_++).first;
+        last_ = at->first;  // a view of the map's own key, which does not move
         lastNumber_ = at->second;
         return lastNumber_;
     }
@@ -44,19 +45,25 @@ class ClusterNumbers {
     std::uint32_t count() const { return count_; }
 
   private:
-    std::unordered_map<std::string, std::uint32_t> numbers_;
-    std::string last_;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const {
+            return std::hash<std::string_view>{}(key);
+        }
+    };
+    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> numbers_;
+    std::string_view last_;
     std::uint32_t lastNumber_ = 0;
     std::uint32_t count_ = 0;
 };
 
 // Parses a tool's output or a truth table into `reads`, with the notes the converter gives.
-void parseNamed(const Input& input, const TableRules& table, const NoteSink& note,
-                ChunkedArray<NamedRead>& reads, NamedReads& out) {
+void parseNamed(const Input& input, const TableRules& table, SharedProgress& progress,
+                const NoteSink& note, ChunkedArray<NamedRead>& reads, NamedReads& out) {
     const ByteSource source = openInput(input.path);
     ClusterNumbers clusters;
     const InputNotes notes = parseClusterBatches(
-        *input.format, readAhead(source.read), source.name,
+        *input.format, readAhead(progress.counting(source.read)), source.name,
         [&](std::span<const Membership> batch) {
             for (const Membership& membership : batch) {
                 if (out.memberships++ == 0) out.firstRead = membership.read;
@@ -71,10 +78,9 @@ void parseNamed(const Input& input, const TableRules& table, const NoteSink& not
 }
 
 // Reads a cluster file as the scorer does, its reads named by their identifiers' text.
-void parseIdentifiers(const Input& input, const NoteSink& note, ChunkedArray<NamedRead>& reads,
-                      NamedReads& out) {
-    Progress quiet{"", false};
-    PlacedInput placed = readIdentifiers(input, quiet, note);
+void parseIdentifiers(const Input& input, SharedProgress& progress, const NoteSink& note,
+                      ChunkedArray<NamedRead>& reads, NamedReads& out) {
+    PlacedInput placed = readIdentifiers(input, progress, note);
     out.clusters = placed.clusters;
     out.memberships = placed.memberships;
     forEachPlacement(placed.placements, [&](std::uint32_t read, std::uint32_t cluster) {
@@ -130,14 +136,14 @@ bool sortIntoBuckets(ChunkedArray<NamedRead>& reads, unsigned threads, NamedRead
 }  // namespace
 
 NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned threads,
-                          const NoteSink& note) {
+                          SharedProgress& progress, const NoteSink& note) {
     NamedReads out;
     out.name = input.name;
     ChunkedArray<NamedRead> reads;
     if (input.format) {
-        parseNamed(input, table, note, reads, out);
+        parseNamed(input, table, progress, note, reads, out);
     } else {
-        parseIdentifiers(input, note, reads, out);
+        parseIdentifiers(input, progress, note, reads, out);
     }
     const bool repeated = sortIntoBuckets(reads, std::max(1u, threads), out);
     if (repeated && input.format && *input.format != InputFormat::uc) {

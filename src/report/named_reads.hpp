@@ -47,6 +47,6 @@ struct NamedReads {
 };
 
 NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned threads,
-                          const NoteSink& note);
+                          SharedProgress& progress, const NoteSink& note);
 
 }  // namespace clusterscore::report

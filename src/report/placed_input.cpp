@@ -12,14 +12,12 @@ namespace clusterscore::report {
 namespace {
 
 // Reads a cluster file as clusterscore does, with its warning for bytes after digits.
-void parseClusterFile(const Input& input, Progress& progress, const NoteSink& note,
+void parseClusterFile(const Input& input, SharedProgress& progress, const NoteSink& note,
                       PlacedInput& placed) {
     const ByteSource source = openInput(input.path);
-    progress.start("reading " + input.name, source.knownSize);
     ParsingNotes notes;
     parsing(ByteSource{source.name, progress.counting(source.read), source.knownSize},
             placed.placements, placed.clusters, placed.memberships, &notes);
-    progress.clear();
     if (notes.tokensWithIgnoredBytes > 0) {
         note("warning: " + fileMessage(source.name, notes.firstLine, ignoredBytesReason(notes)));
     }
@@ -43,7 +41,7 @@ void noteAbout(const Input& input, const std::string& path, const InputNotes& no
         note("warning: " + warning);
 }
 
-PlacedInput readIdentifiers(const Input& input, Progress& progress, const NoteSink& note) {
+PlacedInput readIdentifiers(const Input& input, SharedProgress& progress, const NoteSink& note) {
     PlacedInput placed;
     placed.name = input.name;
     parseClusterFile(input, progress, note, placed);

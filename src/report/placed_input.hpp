@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cluster_file.hpp"
-#include "io/progress.hpp"
+#include "io/shared_progress.hpp"
 #include "names/clustering.hpp"
 #include "report/arguments.hpp"
 
@@ -28,7 +28,7 @@ struct PlacedInput {
 // What a named reading says on standard error besides the summary: notes and warnings.
 using NoteSink = std::function<void(const std::string&)>;
 
-PlacedInput readIdentifiers(const Input& input, Progress& progress, const NoteSink& warn);
+PlacedInput readIdentifiers(const Input& input, SharedProgress& progress, const NoteSink& warn);
 
 // Says what a named input's reading noted, as the converter does: a header line skipped, a
 // table of more columns read by two, CD-HIT names that look cut, reads repeated in --uc input.

@@ -25,9 +25,10 @@ struct RunShape {
     std::uint64_t reads = 0;  // distinct
 };
 
-// Scores a run against the reference from `join(shared)`, which calls shared(r, c) for each
-// read in both (r its reference cluster, c its run cluster) and returns how many reference
-// reads the run lacks; it is called twice, and must visit the same reads in the same order.
+// Scores a run against the reference from `join(shared, upcoming)`, which calls shared(r, c)
+// for each read in both (r its reference cluster, c its run cluster), may call upcoming(r) with
+// a row that a call of `shared` soon comes to, and returns how many reference reads the run
+// lacks; it is called twice, and must visit the same reads in the same order.
 template <typename Join>
 RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceReads,
                  const std::vector<std::uint64_t>& referenceSizes, const RunShape& run,
@@ -40,7 +41,8 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
 
     // Where each row's run clusters start in `filed`, row r + 1's start ending row r's.
     std::vector<std::uint64_t> rowStart(std::size_t{rows} + 1, 0);
-    row.lacks = join([&](std::uint32_t r, std::uint32_t) { ++rowStart[std::size_t{r} + 1]; });
+    row.lacks = join([&](std::uint32_t r, std::uint32_t) { ++rowStart[std::size_t{r} + 1]; },
+                     [&](std::uint32_t r) { __builtin_prefetch(&rowStart[std::size_t{r} + 1]); });
     for (std::uint32_t r = 0; r < rows; ++r)
         rowStart[r + 1] += rowStart[r];
     row.shared = rowStart[rows];
@@ -48,52 +50,63 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
     std::vector<std::uint32_t> filed(row.shared);
     {
         std::vector<std::uint64_t> next(rowStart.begin(), rowStart.end() - 1);
-        join([&](std::uint32_t r, std::uint32_t c) { filed[next[r]++] = c; });
+        join([&](std::uint32_t r, std::uint32_t c) { filed[next[r]++] = c; },
+             [&](std::uint32_t r) { __builtin_prefetch(&next[r]); });
     }
 
+    // What the rows find of each run cluster, in one place, since the rows reach them at random.
+    struct Column {
+        std::uint32_t count = 0;        // in the current row
+        std::uint32_t rowsReached = 0;  // rows that share a read with it
+        std::uint64_t size = 0;         // its reads that the reference lists
+        Overlap best = kNoOverlap;
+    };
+    std::vector<Column> column(columns);
     SharedReadTable referenceBest = emptySharedReadTable(rows);
-    SharedReadTable runBest = emptySharedReadTable(columns);
     metrics::ContingencyTable table;
     table.referenceSizes = referenceSizes;
-    table.runSizes.assign(columns, 0);
     table.items = referenceReads;
-    std::vector<std::uint64_t> count(columns, 0);
     std::vector<std::uint32_t> touched;
-    std::vector<std::uint32_t> rowsOfColumn(columns, 0);
+    std::uint64_t lackingReads = 0;
     for (std::uint32_t r = 0; r < rows; ++r) {
         touched.clear();
         for (std::uint64_t i = rowStart[r]; i < rowStart[r + 1]; ++i) {
             const std::uint32_t c = filed[i];
-            if (count[c]++ == 0) touched.push_back(c);
+            if (column[c].count++ == 0) touched.push_back(c);
         }
         // Cells in column order, so that the lowest column wins a tie, as in the scorer.
         std::sort(touched.begin(), touched.end());
         std::uint64_t best = 0;
         for (const std::uint32_t c : touched) {
-            const std::uint64_t shared = std::exchange(count[c], 0);
+            Column& of = column[c];
+            const std::uint64_t shared = std::exchange(of.count, 0);
             table.cells.push_back(metrics::ContingencyCell{r, c, shared});
-            table.runSizes[c] += shared;
-            ++rowsOfColumn[c];
+            of.size += shared;
+            ++of.rowsReached;
             if (shared > best) {
                 best = shared;
                 referenceBest.bestOverlaps[r] = overlapOf(c, shared);
             }
-            if (shared > sharedReadsOf(runBest.bestOverlaps[c])) {
-                runBest.bestOverlaps[c] = overlapOf(r, shared);
-            }
+            if (shared > sharedReadsOf(of.best)) of.best = overlapOf(r, shared);
         }
         const std::uint64_t lacking = referenceSizes[r] - (rowStart[r + 1] - rowStart[r]);
         if (touched.size() + lacking >= 2) ++row.split;
-        // Each lacking read is a run cluster of its own.
+        // Each lacking read is a run cluster of its own, after the run's own clusters.
         for (std::uint64_t i = 0; i < lacking; ++i) {
-            table.cells.push_back(
-                metrics::ContingencyCell{r, static_cast<std::uint32_t>(table.runSizes.size()), 1});
-            table.runSizes.push_back(1);
+            table.cells.push_back(metrics::ContingencyCell{
+                r, static_cast<std::uint32_t>(columns + lackingReads++), 1});
         }
     }
     filed = {};
-    for (const std::uint32_t rowsReached : rowsOfColumn)
-        row.merged += rowsReached >= 2;
+    SharedReadTable runBest = emptySharedReadTable(columns);
+    table.runSizes.reserve(columns + lackingReads);
+    for (std::uint32_t c = 0; c < columns; ++c) {
+        table.runSizes.push_back(column[c].size);
+        runBest.bestOverlaps[c] = column[c].best;
+        row.merged += column[c].rowsReached >= 2;
+    }
+    table.runSizes.resize(columns + lackingReads, 1);
+    column = {};
 
     computePrecisionAndRecall(row.sensitivity, row.precision, referenceBest, runBest, row.lacks,
                               run.memberships);
@@ -106,8 +119,8 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
 
 RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>& referenceSizes,
                   const PlacedInput& run, unsigned metricThreads) {
-    const auto join = [&](const auto& shared) {
-        return joinMaps(reference.placements, run.placements, shared, [](std::uint32_t) {});
+    const auto join = [&](const auto& shared, const auto& upcoming) {
+        return joinMaps(reference.placements, run.placements, shared, upcoming);
     };
     return compareBy(join, reference.clusters, reference.placements.size, referenceSizes,
                      RunShape{run.name, run.clusters, run.memberships, run.placements.size},
@@ -126,7 +139,7 @@ std::vector<std::uint64_t> clusterSizes(const NamedReads& input) {
 RunRow compareRun(const NamedReads& reference, const std::vector<std::uint64_t>& referenceSizes,
                   const NamedReads& run, unsigned metricThreads) {
     // Bucket by bucket, each a sorted merge.
-    const auto join = [&](const auto& shared) {
+    const auto join = [&](const auto& shared, const auto&) {
         std::uint64_t lacking = 0;
         for (std::size_t b = 0; b < reference.buckets.size(); ++b) {
             const std::vector<NamedRead>& ours = reference.buckets[b];

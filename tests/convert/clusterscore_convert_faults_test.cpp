@@ -349,6 +349,26 @@ TEST_F(ConvertFaults, AKilledCommitIsCompletedByTheNextCall) {
     EXPECT_EQ(score(out + "/t.clusters", out + "/run.clusters"), kPerfect);
 }
 
+// A continued read_ids.tsv is carried into the new one as it stands, whatever its line ends,
+// and the new one reads back in a later call with every number in place.
+TEST_F(ConvertFaults, AContinuedReadIdsFileReadsBackWhateverItsLineEnds) {
+    const std::vector<std::string> earlierFiles = {"0\tr1\n1\tr2", "0\tr1\r\n1\tr2\r\n",
+                                                   "\xef\xbb\xbf"
+                                                   "0\tr1\n\n1\tr2\n"};
+    for (const std::string& earlier : earlierFiles) {
+        SCOPED_TRACE(earlier);
+        const std::string out = in("ids" + std::to_string(earlier.size()));
+        fs::create_directory(out);
+        writeFile(out + "/read_ids.tsv", earlier);
+        ASSERT_EQ(convert({"-o", out, "t=truth:" + in("a.tsv")}).status, 0);
+        EXPECT_EQ(slurp(out + "/t.clusters"), "0 1\n2 3\n");
+        const ProgramRun again = convert({"-o", out, "run=mmseqs:" + in("c.tsv")});
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(slurp(out + "/run.clusters"), "0\n1 2\n3\n");
+        EXPECT_TRUE(slurp(out + "/read_ids.tsv").ends_with("2\tr3\n3\tr4\n"));
+    }
+}
+
 // A name that ends in a carriage return is the same read with or without it, so that one call
 // and a call continuing an earlier read_ids.tsv give the same score.
 TEST_F(ConvertFaults, ACarriageReturnEndingANameScoresTheSameInChainedCalls) {

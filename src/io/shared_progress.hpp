@@ -1,0 +1,46 @@
+// Saying on a terminal how far the reading of several inputs at once has come.
+//
+// `SharedProgress` shows, on standard error and only when it is a terminal, one line that a
+// thread of its own rewrites four times a second once the reading has taken a second:
+// "PROGRAM: reading N inputs: 812 MB". `counting` wraps a byte source, on any thread, so that
+// what it reads is counted. `clear` (and the destructor) stops the line and blanks it, so that
+// the next message starts on a clean line; when standard error is not a terminal nothing is
+// shown, so logs and tests see only the messages.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "io/byte_source.hpp"
+
+namespace clusterscore {
+
+class SharedProgress {
+  public:
+    SharedProgress(std::string program, std::size_t inputs);
+    ~SharedProgress() { clear(); }
+    SharedProgress(const SharedProgress&) = delete;
+    SharedProgress& operator=(const SharedProgress&) = delete;
+
+    ByteReader counting(ByteReader read);
+    void clear();
+
+  private:
+    void show();
+
+    std::string what_;
+    std::shared_ptr<std::atomic<std::uint64_t>> done_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::mutex mutex_;
+    std::condition_variable stop_;
+    bool stopping_ = false;
+    bool shown_ = false;
+    std::thread thread_;
+};
+
+}  // namespace clusterscore
