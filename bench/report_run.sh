@@ -106,8 +106,8 @@ if has_part named; then
     command -v node >/dev/null || die "node (Node.js) is needed for the DuckDB peer"
     if ! (cd "$BENCH" && node -e "require.resolve('@duckdb/node-api')" 2>/dev/null); then
         echo "installing the DuckDB peer into $BENCH/node_modules"
-        (cd "$BENCH" && npm install --no-audit --no-fund >"$OUT/npm.log" 2>&1) ||
-            die "npm install in $BENCH failed (see $OUT/npm.log)"
+        (cd "$BENCH" && npm ci --no-audit --no-fund >"$OUT/npm.log" 2>&1) ||
+            die "npm ci in $BENCH failed (see $OUT/npm.log)"
     fi
 fi
 
