@@ -66,12 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos) return 0;
-    const std::string_view spec = text.substr(0, end);
-    const std::size_t comma = spec.find(',');
-    if (comma == std::string_view::npos || comma == 0 || comma + 1 == spec.size()) return 0;
+    const std::string_view wanted = text.substr(0, end);
+    const std::size_t comma = wanted.find(',');
+    if (comma == std::string_view::npos || comma == 0 || comma + 1 == wanted.size()) return 0;
     TableRules rules;
-    rules.readColumn = spec.substr(0, comma);
-    rules.labelColumn = spec.substr(comma + 1);
+    rules.readColumn = wanted.substr(0, comma);
+    rules.labelColumn = wanted.substr(comma + 1);
     const std::string_view table = text.substr(end + 1);
     if (readAs(table, rules, table.size() + 1) != readAs(table, rules, piece)) {
         finding("the reading depends on the piece size " + std::to_string(piece));
