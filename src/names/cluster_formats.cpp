@@ -48,7 +48,6 @@ bool allDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-
 constexpr std::size_t kBatch = 256;
 
 class Parser {
