@@ -17,8 +17,8 @@ std::string megabytes(std::uint64_t bytes) {
 }
 }  // namespace
 
-Progress::Progress(std::string program, bool shown)
-    : program_(std::move(program)), terminal_(shown && ::isatty(STDERR_FILENO) == 1) {}
+Progress::Progress(std::string program)
+    : program_(std::move(program)), terminal_(::isatty(STDERR_FILENO) == 1) {}
 
 void Progress::start(std::string what, std::function<std::uint64_t()> size) {
     what_ = printableText(what);

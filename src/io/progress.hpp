@@ -20,8 +20,7 @@ namespace clusterscore {
 
 class Progress {
   public:
-    // `shown` false keeps it silent, for readings that run beside others.
-    explicit Progress(std::string program, bool shown = true);
+    explicit Progress(std::string program);
     ~Progress() { clear(); }
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
