@@ -1,6 +1,6 @@
 # Checks the include rule of src/: each layer includes only itself and the layers below it.
 #   cmake -DSOURCE_DIR=src -P check_layers.cmake
-# A layer is a folder (util, io, reader, names, metrics, convert, report) or the scorer's units
+# A layer is a folder (util, io, reader, names, metrics, output, convert, report) or the scorer's units
 # at the top of src/.
 cmake_minimum_required(VERSION 3.20)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
@@ -10,8 +10,9 @@ set(allowed_reader reader io util)
 set(allowed_scorer scorer reader io util)
 set(allowed_names names io util)
 set(allowed_metrics metrics util)
-set(allowed_convert convert names io util)
-set(allowed_report report names metrics scorer reader io util)
+set(allowed_output output io util)
+set(allowed_convert convert output names io util)
+set(allowed_report report output names metrics scorer reader io util)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.hpp)
 set(violations "")

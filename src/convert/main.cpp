@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "convert/arguments.hpp"
-#include "convert/output_file.hpp"
+#include "output/output_file.hpp"
 #include "convert/output_files.hpp"
 #include "convert/output_folder.hpp"
 #include "convert/output_plan.hpp"
 #include "convert/read_ids_file.hpp"
 #include "convert/reads_file.hpp"
-#include "convert/termination_signals.hpp"
+#include "output/termination_signals.hpp"
 #include "io/diagnostics.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"

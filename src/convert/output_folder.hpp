@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/output_file.hpp"
+#include "output/output_file.hpp"
 
 namespace clusterscore {
 

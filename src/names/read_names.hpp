@@ -10,7 +10,7 @@
 // among n names (2^-64 at 2^32 names), which we accept in exchange for holding no names: such
 // a merge would not be detected. Numbers are 32-bit: adding a name past 2^32 throws
 // `std::length_error`, since the identifiers would repeat. A number is written as a cluster
-// file takes it by names/identifier_text.hpp.
+// file takes it by util/identifier_text.hpp.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "names/fingerprint_table.hpp"
-#include "names/identifier_text.hpp"
+#include "util/identifier_text.hpp"
 #include "util/fingerprint.hpp"
 
 namespace clusterscore {

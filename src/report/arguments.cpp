@@ -38,6 +38,13 @@ Options:
                        json ({"reference": {...}, "runs": [{...}, ...]}) or text (aligned
                        columns, for a terminal)
   -t, --threads N      score on N threads (default: one per core)
+      --per-cluster FILE
+                       write a table of every cluster of both sides of every run to FILE
+                       (gzip-compressed when FILE ends in .gz): where each cluster's reads
+                       went, for finding the clusters a run splits or merges
+      --html FILE      write a report page to FILE: the table, charts of the scores, of
+                       recovery by cluster size, of the largest reference clusters' splits
+                       and of the run clusters that merge the most; one file, no network
 )";
 
 constexpr std::string_view kUsageTail = R"(  -h, --help           show this help and exit
@@ -56,6 +63,18 @@ or more reference clusters).
 The standard metrics are taken over the reference's distinct reads, each in its first
 cluster: a reference read that the run lacks is a cluster of its own in the run, and a run
 read that the reference lacks is left out (it is counted in extra).
+
+Per-cluster columns: run, side (reference or run), cluster (the truth label, the
+representative's name, the CD-HIT or --uc cluster number, the read's name for a --uc N
+record, or for a cluster file its 0-based line among the non-empty lines), size (distinct
+reads), best (the other side's cluster sharing the most reads, the first in file order on a
+tie, empty if none), overlap (reads shared with best), partners (the other side's clusters it
+shares reads with) and lacking (its reads that the other side does not list). Summed over a
+run's reference rows, overlap is the sum behind its sensitivity; over its run rows, the sum
+behind its precision.
+
+Files given to --per-cluster and --html appear whole when the call succeeds, replacing what
+stood there, and are left as they were when it fails.
 
 Standard error gets one line per input. An input error, an empty reference, or a run that
 shares no read with the reference fails the call, and nothing is printed on standard output.
@@ -123,6 +142,14 @@ unsigned threadsNamed(const std::string& text) {
     return threads;
 }
 
+std::string outputPathNamed(const std::string& path, std::string_view option) {
+    if (path.empty() || path == kStandardInputPath) {
+        throw UsageError{std::string(option) + " takes the path of a file to write, not " +
+                         quoteBytes(path) + " (the table of runs goes to standard output)"};
+    }
+    return path;
+}
+
 }  // namespace
 
 std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) {
@@ -142,6 +169,10 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
             options.output = outputFormatNamed(line.value("--format"));
         } else if (line.isOption("-t", "--threads")) {
             options.threads = threadsNamed(line.value("--threads"));
+        } else if (line.isOption("", "--per-cluster")) {
+            options.perClusterPath = outputPathNamed(line.value("--per-cluster"), "--per-cluster");
+        } else if (line.isOption("", "--html")) {
+            options.htmlPath = outputPathNamed(line.value("--html"), "--html");
         } else if (!readTableOption(line, options.table)) {
             throw UsageError{"unknown option " + quoteBytes(argument)};
         }
@@ -160,6 +191,10 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
     if (standardInputs > 1) {
         throw UsageError{
             "standard input (\"-\") can be read only once: give \"-\" for one input at most"};
+    }
+    if (!options.perClusterPath.empty() && options.perClusterPath == options.htmlPath) {
+        throw UsageError{"--per-cluster and --html were given the same file " +
+                         quoteBytes(options.htmlPath) + ": give each its own"};
     }
     if (options.threads == 0) options.threads = std::max(1u, std::thread::hardware_concurrency());
     return options;

@@ -6,7 +6,8 @@
 // taken as FILE whole unless what stands before its first ':' is a format, optionally after
 // NAME=, and NAME= is recognised before a ':' or a format only, so "./a=b.txt" is a file. It
 // prints the help or the version to `out` and returns nullopt when asked for either. A command
-// line that cannot be run throws `UsageError`; nothing on disk is looked at.
+// line that cannot be run throws `UsageError` (among them one file given for both --per-cluster
+// and --html, or either given as "-"); nothing on disk is looked at.
 #pragma once
 
 #include <optional>
@@ -29,9 +30,13 @@ enum class OutputFormat { tsv, json, text };
 
 struct Options {
     OutputFormat output = OutputFormat::tsv;
-    unsigned threads = 0;  // 0: one per core
-    TableRules table;      // --header, --no-header and --columns
+    unsigned threads = 0;        // 0: one per core
+    TableRules table;            // --header, --no-header and --columns
+    std::string perClusterPath;  // --per-cluster: none when empty
+    std::string htmlPath;        // --html: none when empty
     std::vector<Input> inputs;
+    // Whether the call writes what needs each cluster's name and matches.
+    bool wantsClusterDetail() const { return !perClusterPath.empty() || !htmlPath.empty(); }
 };
 
 std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out);

@@ -20,8 +20,11 @@
 #include "io/program_errors.hpp"
 #include "io/shared_progress.hpp"
 #include "names/summaries.hpp"
+#include "output/staged_outputs.hpp"
+#include "output/termination_signals.hpp"
 #include "reader/placements.hpp"
 #include "report/arguments.hpp"
+#include "report/detail_outputs.hpp"
 #include "report/named_reads.hpp"
 #include "report/placed_input.hpp"
 #include "report/report_table.hpp"
@@ -37,8 +40,9 @@ constexpr std::string_view kProgram = "clusterscore-report";
 constexpr std::size_t kPackFrom = std::size_t{1} << 22;
 
 // Every message of the program goes through here, which owns its name and escapes what it says.
+// A message that meets a closed standard error ends the call as the pipe's signal would.
 void printError(const std::string& message) {
-    printDiagnostic(kProgram, message);
+    if (!printDiagnostic(kProgram, message) && errno == EPIPE) raisePipeSignal();
 }
 
 constexpr const char* kEmptyReference =
@@ -68,6 +72,7 @@ InputCounts countsOf(const PlacedInput& run, const RunRow& row) {
 bool writeReport(const std::string& report) {
     const bool written = std::fwrite(report.data(), 1, report.size(), stdout) == report.size();
     if (std::fflush(stdout) == 0 && written) return true;
+    if (errno == EPIPE) raisePipeSignal();
     printError(std::string("cannot write the report: ") + std::strerror(errno));
     return false;
 }
@@ -119,7 +124,8 @@ unsigned metricThreadsFor(const Options& options, std::size_t runs) {
 // Inputs that name reads, or cluster files beside them: every input is read on a thread of
 // its own, known by its names' fingerprints, then each run is scored on its own thread.
 // Messages are held and printed in input order, each input's error where it stands.
-std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary) {
+std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary,
+                               DetailOutputs& details) {
     const std::size_t inputs = options.inputs.size();
     const unsigned sortThreads = std::max<unsigned>(1, options.threads / inputs);
     std::vector<NamedReads> read(inputs);
@@ -127,9 +133,9 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
     SharedProgress progress{std::string(kProgram), inputs};
     std::vector<std::exception_ptr> readErrors =
         eachInParallel(inputs, options.threads, [&](std::size_t i) {
-            read[i] =
-                readNamedReads(options.inputs[i], options.table, sortThreads, progress,
-                               [&](const std::string& message) { notes[i].push_back(message); });
+            read[i] = readNamedReads(
+                options.inputs[i], options.table, sortThreads, progress,
+                [&](const std::string& message) { notes[i].push_back(message); }, details.wanted());
         });
     progress.clear();
     const auto say = [&](std::size_t i) {
@@ -152,8 +158,10 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
     const std::vector<std::exception_ptr> scoreErrors =
         eachInParallel(inputs - 1, options.threads, [&](std::size_t r) {
             if (readErrors[r + 1]) return;
-            rows[r] =
-                compareRun(reference, sizes, read[r + 1], metricThreadsFor(options, inputs - 1));
+            const unsigned threads = metricThreadsFor(options, inputs - 1);
+            rows[r] = compareRun(reference, sizes, read[r + 1], threads,
+                                 details.sinkFor(r, read[r + 1].name, reference.clusterNames,
+                                                 read[r + 1].clusterNames, threads));
             read[r + 1] = {};
         });
     for (std::size_t r = 0; r + 1 < inputs; ++r) {
@@ -173,7 +181,8 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
 // Cluster files only: every input is read on a thread of its own, the reference beside the
 // runs, and each run is scored once the reference is ready. Messages are held and printed in
 // input order.
-std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& summary) {
+std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& summary,
+                                     DetailOutputs& details) {
     const std::vector<Input> runs(options.inputs.begin() + 1, options.inputs.end());
     std::vector<std::string> referenceNotes;
     SharedProgress progress{std::string(kProgram), options.inputs.size()};
@@ -194,8 +203,11 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
                 readIdentifiers(runs[i], progress,
                                 [&](const std::string& message) { notes[i].push_back(message); });
             const ReadyReference& ready = reference.get();
-            rows[i] = compareRun(ready.input, ready.sizes, placed,
-                                 metricThreadsFor(options, runs.size()));
+            const unsigned threads = metricThreadsFor(options, runs.size());
+            // A cluster file's clusters are named by their numbers.
+            static const ClusterNames numbered;
+            rows[i] = compareRun(ready.input, ready.sizes, placed, threads,
+                                 details.sinkFor(i, placed.name, numbered, numbered, threads));
             counts[i] = countsOf(placed, rows[i]);
         });
     // The reference's messages and errors come first, as they would reading in turn.
@@ -215,29 +227,38 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
     return rows;
 }
 
-int run(const Options& options) {
+int run(const Options& options, TerminationSignals& signals) {
+    StagedOutputs staged;
+    // Told before anything exists, so that a signal at any moment removes what the call made.
+    signals.onSignal([&staged] { staged.abandon(); });
+    DetailOutputs details(options, staged);
     const bool named = std::any_of(options.inputs.begin(), options.inputs.end(),
                                    [](const Input& input) { return input.format.has_value(); });
     std::vector<RunRow> rows;
     ReferenceSummary summary;
     if (named) {
-        rows = scoreNamed(options, summary);
+        rows = scoreNamed(options, summary, details);
     } else {
-        rows = scoreIdentifiers(options, summary);
+        rows = scoreIdentifiers(options, summary, details);
     }
+    // The files are in place before the report is printed, so that a printed report means a
+    // complete call.
+    details.finish(summary, rows);
+    staged.commit();
     return writeReport(formatReport(options.output, summary, rows)) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    TerminationSignals signals;  // first, so that every thread has the signals blocked
     std::ios::sync_with_stdio(false);
     return runReportingErrors(
         kProgram,
         [&] {
             auto parsed = parseArguments(argc, argv, std::cout);
             if (!parsed) return std::cout.flush() ? 0 : 1;
-            return run(*parsed);
+            return run(*parsed, signals);
         },
         printError);
 }

@@ -41,8 +41,34 @@ class ClusterNumbers {
         lastNumber_ = at->second;
         return lastNumber_;
     }
-    std::uint32_t fresh() { return count_++; }
+    // A cluster of its own, named by its read when names are kept.
+    std::uint32_t fresh(std::string_view read) {
+        if (keepNames_) ownNames_.emplace_back(count_, std::string(read));
+        return count_++;
+    }
     std::uint32_t count() const { return count_; }
+    void keepNames() { keepNames_ = true; }
+
+    // The clusters' names in number order; the numbers are left empty.
+    ClusterNames takeNames() {
+        std::vector<const std::string*> byNumber(count_, nullptr);
+        std::size_t bytes = 0;
+        for (const auto& [key, number] : numbers_) {
+            byNumber[number] = &key;
+            bytes += key.size();
+        }
+        for (const auto& [number, read] : ownNames_) {
+            byNumber[number] = &read;
+            bytes += read.size();
+        }
+        ClusterNames names = ClusterNames::held();
+        names.reserve(count_, bytes);
+        for (const std::string* name : byNumber)
+            names.add(*name);
+        numbers_.clear();
+        ownNames_.clear();
+        return names;
+    }
 
   private:
     struct Hash {
@@ -52,28 +78,34 @@ class ClusterNumbers {
         }
     };
     std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> numbers_;
+    std::vector<std::pair<std::uint32_t, std::string>> ownNames_;
     std::string_view last_;
     std::uint32_t lastNumber_ = 0;
     std::uint32_t count_ = 0;
+    bool keepNames_ = false;
 };
 
 // Parses a tool's output or a truth table into `reads`, with the notes the converter gives.
 void parseNamed(const Input& input, const TableRules& table, SharedProgress& progress,
-                const NoteSink& note, ChunkedArray<NamedRead>& reads, NamedReads& out) {
+                const NoteSink& note, bool keepClusterNames, ChunkedArray<NamedRead>& reads,
+                NamedReads& out) {
     const ByteSource source = openInput(input.path);
     ClusterNumbers clusters;
+    if (keepClusterNames) clusters.keepNames();
     const InputNotes notes = parseClusterBatches(
         *input.format, readAhead(progress.counting(source.read)), source.name,
         [&](std::span<const Membership> batch) {
             for (const Membership& membership : batch) {
                 if (out.memberships++ == 0) out.firstRead = membership.read;
-                const std::uint32_t cluster =
-                    membership.ownCluster ? clusters.fresh() : clusters.of(membership.cluster);
+                const std::uint32_t cluster = membership.ownCluster
+                                                  ? clusters.fresh(membership.read)
+                                                  : clusters.of(membership.cluster);
                 reads.push_back(namedRead(membership.read, cluster));
             }
         },
         table);
     out.clusters = clusters.count();
+    if (keepClusterNames) out.clusterNames = clusters.takeNames();
     noteAbout(input, source.name, notes, Clustering{}, note);
 }
 
@@ -136,12 +168,12 @@ bool sortIntoBuckets(ChunkedArray<NamedRead>& reads, unsigned threads, NamedRead
 }  // namespace
 
 NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned threads,
-                          SharedProgress& progress, const NoteSink& note) {
+                          SharedProgress& progress, const NoteSink& note, bool keepClusterNames) {
     NamedReads out;
     out.name = input.name;
     ChunkedArray<NamedRead> reads;
     if (input.format) {
-        parseNamed(input, table, progress, note, reads, out);
+        parseNamed(input, table, progress, note, keepClusterNames, reads, out);
     } else {
         parseIdentifiers(input, progress, note, reads, out);
     }

@@ -23,6 +23,7 @@
 
 #include "names/clustering.hpp"
 #include "report/arguments.hpp"
+#include "report/cluster_names.hpp"
 #include "report/placed_input.hpp"
 
 namespace clusterscore::report {
@@ -44,9 +45,12 @@ struct NamedReads {
     std::uint32_t clusters = 0;
     std::uint64_t memberships = 0;  // reads listed, repeats included
     std::string firstRead;          // the first listed, for messages
+    ClusterNames clusterNames;      // held when asked for, numbers otherwise
 };
 
+// With `keepClusterNames`, a named input's clusters keep their names (report/cluster_names.hpp).
 NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned threads,
-                          SharedProgress& progress, const NoteSink& note);
+                          SharedProgress& progress, const NoteSink& note,
+                          bool keepClusterNames = false);
 
 }  // namespace clusterscore::report

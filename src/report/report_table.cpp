@@ -144,6 +144,15 @@ std::string json(const ReferenceSummary& reference, const std::vector<RunRow>& r
 
 }  // namespace
 
+const std::vector<std::string>& reportColumns() {
+    static const std::vector<std::string> columns(std::begin(kColumns), std::end(kColumns));
+    return columns;
+}
+
+std::vector<std::string> reportCells(const RunRow& row) {
+    return plainValues(row);
+}
+
 std::string formatReport(OutputFormat format, const ReferenceSummary& reference,
                          const std::vector<RunRow>& rows) {
     switch (format) {

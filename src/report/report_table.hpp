@@ -26,6 +26,10 @@ struct ReferenceSummary {
     std::uint64_t clusters = 0;
 };
 
+// The columns' names, in order, and a row's cells as tsv and text write them.
+const std::vector<std::string>& reportColumns();
+std::vector<std::string> reportCells(const RunRow& row);
+
 std::string formatReport(OutputFormat format, const ReferenceSummary& reference,
                          const std::vector<RunRow>& rows);
 

@@ -22,7 +22,8 @@ struct RunShape {
     std::string name;
     std::uint32_t clusters = 0;
     std::uint64_t memberships = 0;
-    std::uint64_t reads = 0;  // distinct
+    std::uint64_t reads = 0;                            // distinct
+    std::function<std::vector<std::uint64_t>()> sizes;  // its clusters' distinct reads
 };
 
 // Scores a run against the reference from `join(shared, upcoming)`, which calls shared(r, c)
@@ -32,7 +33,7 @@ struct RunShape {
 template <typename Join>
 RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceReads,
                  const std::vector<std::uint64_t>& referenceSizes, const RunShape& run,
-                 unsigned metricThreads) {
+                 unsigned metricThreads, const DetailSink& sink) {
     const std::uint32_t columns = run.clusters;
     RunRow row;
     row.run = run.name;
@@ -55,13 +56,7 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
     }
 
     // What the rows find of each run cluster, in one place, since the rows reach them at random.
-    struct Column {
-        std::uint32_t count = 0;        // in the current row
-        std::uint32_t rowsReached = 0;  // rows that share a read with it
-        std::uint64_t size = 0;         // its reads that the reference lists
-        Overlap best = kNoOverlap;
-    };
-    std::vector<Column> column(columns);
+    std::vector<RunColumn> column(columns);
     SharedReadTable referenceBest = emptySharedReadTable(rows);
     metrics::ContingencyTable table;
     table.referenceSizes = referenceSizes;
@@ -78,7 +73,7 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
         std::sort(touched.begin(), touched.end());
         std::uint64_t best = 0;
         for (const std::uint32_t c : touched) {
-            Column& of = column[c];
+            RunColumn& of = column[c];
             const std::uint64_t shared = std::exchange(of.count, 0);
             table.cells.push_back(metrics::ContingencyCell{r, c, shared});
             of.size += shared;
@@ -98,6 +93,11 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
         }
     }
     filed = {};
+    if (sink) {
+        const std::vector<std::uint64_t> runSizes = run.sizes();
+        sink(ComparisonDetail{referenceSizes, rowStart, referenceBest.bestOverlaps, column,
+                              runSizes, table.cells});
+    }
     SharedReadTable runBest = emptySharedReadTable(columns);
     table.runSizes.reserve(columns + lackingReads);
     for (std::uint32_t c = 0; c < columns; ++c) {
@@ -118,13 +118,14 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
 }  // namespace
 
 RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>& referenceSizes,
-                  const PlacedInput& run, unsigned metricThreads) {
+                  const PlacedInput& run, unsigned metricThreads, const DetailSink& sink) {
     const auto join = [&](const auto& shared, const auto& upcoming) {
         return joinMaps(reference.placements, run.placements, shared, upcoming);
     };
     return compareBy(join, reference.clusters, reference.placements.size, referenceSizes,
-                     RunShape{run.name, run.clusters, run.memberships, run.placements.size},
-                     metricThreads);
+                     RunShape{run.name, run.clusters, run.memberships, run.placements.size,
+                              [&] { return clusterSizes(run); }},
+                     metricThreads, sink);
 }
 
 std::vector<std::uint64_t> clusterSizes(const NamedReads& input) {
@@ -137,7 +138,7 @@ std::vector<std::uint64_t> clusterSizes(const NamedReads& input) {
 }
 
 RunRow compareRun(const NamedReads& reference, const std::vector<std::uint64_t>& referenceSizes,
-                  const NamedReads& run, unsigned metricThreads) {
+                  const NamedReads& run, unsigned metricThreads, const DetailSink& sink) {
     // Bucket by bucket, each a sorted merge.
     const auto join = [&](const auto& shared, const auto&) {
         std::uint64_t lacking = 0;
@@ -159,7 +160,9 @@ RunRow compareRun(const NamedReads& reference, const std::vector<std::uint64_t>&
         return lacking;
     };
     return compareBy(join, reference.clusters, reference.reads, referenceSizes,
-                     RunShape{run.name, run.clusters, run.memberships, run.reads}, metricThreads);
+                     RunShape{run.name, run.clusters, run.memberships, run.reads,
+                              [&] { return clusterSizes(run); }},
+                     metricThreads, sink);
 }
 
 }  // namespace clusterscore::report

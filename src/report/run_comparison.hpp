@@ -13,10 +13,15 @@
 // and the table's cells.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "comparison.hpp"
+#include "metrics/contingency_table.hpp"
 #include "metrics/scores.hpp"
 #include "report/named_reads.hpp"
 #include "report/placed_input.hpp"
@@ -38,14 +43,73 @@ struct RunRow {
     std::uint64_t merged = 0;
 };
 
+// What a run's comparison found of each cluster of either side, for the per-cluster table and
+// the report page: valid while the sink that `compareRun` was given runs. Clusters are numbered
+// as in their input; `cells` holds the contingency table's cells by reference cluster, then by
+// run cluster, where a run cluster from `runClusters()` on is a reference read that the run
+// lacks.
+struct RunColumn {
+    std::uint32_t count = 0;        // the comparison's own: reads in the current row
+    std::uint32_t rowsReached = 0;  // reference clusters that share a read with it
+    std::uint64_t size = 0;         // its reads that the reference lists
+    Overlap best = kNoOverlap;      // the reference cluster sharing the most, the first on a tie
+};
+
+struct ClusterMatch {
+    std::uint64_t size = 0;      // distinct reads
+    Overlap best = kNoOverlap;   // the other side's cluster sharing the most, the first on a tie
+    std::uint32_t partners = 0;  // the other side's clusters that share a read with it
+    std::uint64_t lacking = 0;   // its reads that the other side does not list
+};
+
+struct ComparisonDetail {
+    std::span<const std::uint64_t> referenceSizes;
+    std::span<const std::uint64_t>
+        rowStart;  // reference cluster r shares rowStart[r+1]-rowStart[r]
+    std::span<const Overlap> referenceBest;
+    std::span<const RunColumn> columns;
+    std::span<const std::uint64_t> runSizes;  // distinct reads
+    std::span<const metrics::ContingencyCell> cells;
+
+    std::uint32_t referenceClusters() const {
+        return static_cast<std::uint32_t>(referenceSizes.size());
+    }
+    std::uint32_t runClusters() const { return static_cast<std::uint32_t>(columns.size()); }
+    // The first cell of reference cluster r, or of the first one after it that has cells.
+    std::size_t firstCellOf(std::uint32_t r) const {
+        return static_cast<std::size_t>(
+            std::lower_bound(cells.begin(), cells.end(), r,
+                             [](const metrics::ContingencyCell& cell, std::uint32_t row) {
+                                 return cell.reference < row;
+                             }) -
+            cells.begin());
+    }
+    // Reference cluster r, whose cells are cells[from, to) (firstCellOf r and r + 1).
+    ClusterMatch reference(std::uint32_t r, std::size_t from, std::size_t to) const {
+        const std::uint64_t shared = rowStart[r + 1] - rowStart[r];
+        const std::uint64_t lacking = referenceSizes[r] - shared;
+        return ClusterMatch{referenceSizes[r], referenceBest[r],
+                            static_cast<std::uint32_t>(to - from - lacking), lacking};
+    }
+    ClusterMatch run(std::uint32_t c) const {
+        const RunColumn& column = columns[c];
+        return ClusterMatch{runSizes[c], column.best, column.rowsReached,
+                            runSizes[c] - column.size};
+    }
+};
+
+// Given the detail of a run's comparison, before its metrics are taken.
+using DetailSink = std::function<void(const ComparisonDetail&)>;
+
 // The reference's cluster sizes in distinct reads, which every run's comparison needs.
 std::vector<std::uint64_t> clusterSizes(const PlacedInput& input);
 std::vector<std::uint64_t> clusterSizes(const NamedReads& input);
 
-// Cluster files compared by identifier, and inputs compared by their reads' names.
+// Cluster files compared by identifier, and inputs compared by their reads' names. A sink, when
+// given, is called with the comparison's detail.
 RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>& referenceSizes,
-                  const PlacedInput& run, unsigned metricThreads);
+                  const PlacedInput& run, unsigned metricThreads, const DetailSink& sink = {});
 RunRow compareRun(const NamedReads& reference, const std::vector<std::uint64_t>& referenceSizes,
-                  const NamedReads& run, unsigned metricThreads);
+                  const NamedReads& run, unsigned metricThreads, const DetailSink& sink = {});
 
 }  // namespace clusterscore::report

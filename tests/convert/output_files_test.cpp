@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "names/identifier_text.hpp"
+#include "util/identifier_text.hpp"
 
 namespace clusterscore {
 namespace {

@@ -1,4 +1,4 @@
-#include "convert/output_file.hpp"
+#include "output/output_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

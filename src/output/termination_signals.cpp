@@ -1,4 +1,4 @@
-#include "convert/termination_signals.hpp"
+#include "output/termination_signals.hpp"
 
 #include <pthread.h>
 #include <signal.h>

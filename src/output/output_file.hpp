@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "names/identifier_text.hpp"
+#include "util/identifier_text.hpp"
 
 namespace clusterscore {
 
@@ -41,7 +41,7 @@ class OutputFile {
         if (used_ == kBufferSize) flush();
         buffer_[used_++] = c;
     }
-    // A read identifier as a cluster file takes it (names/identifier_text.hpp).
+    // A read identifier as a cluster file takes it (util/identifier_text.hpp).
     void appendIdentifier(std::uint32_t number) {
         if (kBufferSize - used_ < kIdentifierBytes) flush();
         used_ = static_cast<std::size_t>(writeIdentifier(buffer_.get() + used_, number) -

@@ -1,0 +1,42 @@
+// The per-cluster table: one row per run and cluster, for both sides.
+//
+// Columns, tab-separated, after a header line (`kPerClusterHeader`):
+//   run       the run's name, as the report shows it
+//   side      "reference" or "run"
+//   cluster   the cluster's name (report/cluster_names.hpp)
+//   size      its distinct reads
+//   best      the other side's cluster sharing the most reads, the first in file order on a
+//             tie; empty if it shares none
+//   overlap   the reads it shares with best (0 if none)
+//   partners  the other side's clusters it shares reads with
+//   lacking   its reads that the other side does not list
+// A run's reference rows come first, then its run rows, each side in cluster order. Summed over
+// the reference rows, overlap is the sum of best overlaps behind the run's sensitivity; over
+// the run rows, the one behind its precision. `writePerClusterRows` formats a run's rows in
+// blocks on up to `threads` threads and appends them to `out` in order, each block a gzip
+// member of its own when `gzip` (io/deflater.hpp).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "output/output_file.hpp"
+#include "report/cluster_names.hpp"
+#include "report/run_comparison.hpp"
+
+namespace clusterscore::report {
+
+inline constexpr std::string_view kPerClusterHeader =
+    "run\tside\tcluster\tsize\tbest\toverlap\tpartners\tlacking\n";
+
+// Whether a file of this path is written gzip-compressed: it ends in ".gz".
+bool compressedPath(std::string_view path);
+
+// The header line as it starts the file.
+std::string perClusterHead(bool gzip);
+
+void writePerClusterRows(const ComparisonDetail& detail, std::string_view run,
+                         const ClusterNames& referenceNames, const ClusterNames& runNames,
+                         bool gzip, unsigned threads, OutputFile& out);
+
+}  // namespace clusterscore::report
