@@ -239,11 +239,13 @@ std::string recoveryChart(const std::string& run, const RunPictures& pictures) {
                  ", mean recovery " + number(mean, "%.4g"));
         text(out, x + (slot - 12) / 2, top + height - h - 4, "n=" + count(bin.clusters),
              "text-anchor=\"middle\" font-size=\"9\"");
-        text(out, x + (slot - 12) / 2, top + height + 14, label,
+        // Under the bar its smallest size: the bins double, so the axis reads as a log one.
+        text(out, x + (slot - 12) / 2, top + height + 14, count(bin.from),
              "text-anchor=\"middle\" font-size=\"9\"");
     }
     text(out, left, top + height + 40,
-         "reference cluster size, reads (log scale: each bin twice the one before)");
+         "reference cluster size, reads (log scale: a bin from each size shown to just below the "
+         "next power of 2)");
     text(out, left, top + height + 56, "n: the reference clusters in the bin");
     out += "</svg>\n";
     return out;
