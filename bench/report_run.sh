@@ -2,9 +2,10 @@
 # Benchmark of clusterscore-report: named reads against a DuckDB query and against the
 # convert-then-score path, several runs in one call against one, integer cluster files against
 # clusterscore, and clusterscore-convert continuing an earlier read_ids.tsv against a first
-# conversion. See bench/README.md ("clusterscore-report").
+# conversion; with the detail part, the report with its per-cluster table and its page against
+# the table alone. See bench/README.md ("clusterscore-report").
 #
-#   bench/report_run.sh [--reads 10000000] [--runs 5] [--parts named,integer,continue]
+#   bench/report_run.sh [--reads 10000000] [--runs 5] [--parts named,integer,continue,detail]
 #                       [--sets 10M,many-small] [--report-threads N] [--cpus 0-3]
 #
 # REPORT_BIN, CONVERT_BIN and CLUSTERSCORE_BIN override the binaries (default: built into
@@ -22,7 +23,7 @@ PY=/usr/bin/python3
 
 READS=10000000
 RUNS=5
-PARTS=named,integer,continue
+PARTS=named,integer,continue,detail
 SETS=10M,many-small
 REPORT_THREADS=
 CPUS=
@@ -47,7 +48,7 @@ die() { echo "report_run.sh: FAILED: $*" >&2; exit 1; }
 note() { echo "note: $*" >&2; }
 has_part() { [[ ,$PARTS, == *,$1,* ]]; }
 for part in ${PARTS//,/ }; do
-    case $part in named | integer | continue) ;; *) die "unknown part $part" ;; esac
+    case $part in named | integer | continue | detail) ;; *) die "unknown part $part" ;; esac
 done
 # Pinning applies to this shell, whose children inherit it, so that no timed command runs under
 # a wrapper of its own.
@@ -253,6 +254,18 @@ if has_part integer; then
                 "$(report_column "$CHECK/$name.report" 1 precision)" \
                 "$(score_line "$CHECK/$name.clusterscore" Precision)"
             echo "agree: $name (clusterscore-report, clusterscore): $(tr '\n' ' ' <"$CHECK/$name.clusterscore")"
+            if has_part detail; then
+                run_report "$CHECK/$name.detail" "$ref" "$eval" --per-cluster "$CHECK/$name.tsv" \
+                    --html "$CHECK/$name.html"
+                cmp -s "$CHECK/$name.report" "$CHECK/$name.detail" ||
+                    die "$name: the report with --per-cluster and --html differs from the one without"
+                rows=$(($(wc -l <"$CHECK/$name.tsv") - 1))
+                [[ $rows -eq $(($(meta_value "$INTEGER/$name.meta" ref_clusters) + \
+                    $(meta_value "$INTEGER/$name.meta" eval_clusters))) ]] ||
+                    die "$name: the per-cluster table has $rows rows, not one per cluster of each side"
+                echo "agree: $name (the per-cluster table has a row per cluster of each side)"
+                rm -f "$CHECK/$name.tsv"
+            fi
         else
             SKIPPED+=("$name: report skipped, clusterscore-report is not built")
         fi
@@ -319,12 +332,25 @@ continued_work() { rm -rf "${WORK:?}/out"; mkdir -p "$WORK/out"; cp "$KEPT_IDS" 
 # Today's path from named reads to scores: two programs, so one shell running both.
 # shellcheck disable=SC2016  # expanded by that shell, from its arguments
 CONVERT_SCORE='"$1" -o "$2" "truth:$3" "mmseqs:$4" && "$5" "$2/truth.tsv.clusters" "$2/clu.tsv.clusters"'
+# The per-cluster table and the page, beside the table of runs.
+DETAIL=(--per-cluster "$WORK/clusters.tsv" --html "$WORK/page.html")
+# measure_detail GROUP RUN INPUTS...: the report with them, its files removed and flushed after.
+measure_detail() {
+    local group=$1 run=$2
+    shift 2
+    if has_part detail && [[ -n $REPORT ]]; then
+        measure "$group" report-detail "$run" "$REPORT" "${REPORT_OPTS[@]}" "$@" "${DETAIL[@]}"
+        rm -f "$WORK/clusters.tsv" "$WORK/page.html"
+        sync
+    fi
+}
 
 for run in $(seq 1 "$RUNS"); do
     if has_part named; then
         echo "timing named, round $run of $RUNS"
         if [[ -n $REPORT ]]; then
             measure named report "$run" "$REPORT" "${REPORT_OPTS[@]}" "truth:$TRUTH" "mmseqs:$CLU"
+            measure_detail named "$run" "truth:$TRUTH" "mmseqs:$CLU"
             measure named report-4runs "$run" "$REPORT" "${REPORT_OPTS[@]}" "truth:$TRUTH" \
                 "a=mmseqs:$CLU" "b=mmseqs:$CLU" "c=mmseqs:$CLU" "d=mmseqs:$CLU"
         fi
@@ -339,6 +365,7 @@ for run in $(seq 1 "$RUNS"); do
             ref=$INTEGER/$name.ref
             eval=$INTEGER/$name.eval
             [[ -n $REPORT ]] && measure "$name" report "$run" "$REPORT" "${REPORT_OPTS[@]}" "$ref" "$eval"
+            measure_detail "$name" "$run" "$ref" "$eval"
             measure "$name" clusterscore "$run" "$SCORE" "$ref" "$eval"
         done
     fi

@@ -14,9 +14,9 @@ import sys
 BASE = {"named": "report", "10M": "clusterscore", "many-small": "clusterscore",
         "continue": "convert-first"}
 COMMANDS = {
-    "named": ["report", "report-4runs", "duckdb", "convert+score"],
-    "10M": ["clusterscore", "report"],
-    "many-small": ["clusterscore", "report"],
+    "named": ["report", "report-detail", "report-4runs", "duckdb", "convert+score"],
+    "10M": ["clusterscore", "report", "report-detail"],
+    "many-small": ["clusterscore", "report", "report-detail"],
     "continue": ["convert-first", "convert-continue"],
 }
 # (group, command, against, limit): command's median wall ÷ against's at most limit; with
@@ -30,10 +30,21 @@ TARGETS = [
     ("many-small", "report", "clusterscore", 1.5),
     ("continue", "convert-continue", "convert-first", 1.3),
     ("continue", "convert-continue", None, 50),
+    ("named", "report-detail", "report", 1.5),
+    ("10M", "report-detail", "report", 1.5),
+    ("many-small", "report-detail", "report", 1.5),
+]
+# (group, command, against, limit): command's peak RSS above against's, per distinct read, at
+# most limit bytes.
+EXTRA_MEMORY = [
+    ("named", "report-detail", "report", 8),
+    ("10M", "report-detail", "report", 8),
+    ("many-small", "report-detail", "report", 8),
 ]
 LABELS = {
     "report": "clusterscore-report",
     "report-4runs": "clusterscore-report, four runs",
+    "report-detail": "clusterscore-report --per-cluster --html",
     "duckdb": "DuckDB query",
     "convert+score": "convert then score (`sh -c`, two processes)",
     "clusterscore": "clusterscore",
@@ -127,6 +138,18 @@ def main():
         spread = f"{min(ratios):.2f}–{max(ratios):.2f}" if ratios else "–"
         print(f"| {target} | {mine / theirs:.2f}× ({mine:.3f} s) | {theirs:.3f} s | {spread} "
               f"| {'met' if mine / theirs <= limit else 'missed'} |")
+    for group, command, against, limit in EXTRA_MEMORY:
+        if group not in groups:
+            continue
+        target = (f"{group}: {LABELS.get(command, command)}, peak RSS ≤ "
+                  f"{LABELS.get(against, against)}'s + {limit:g} B/read")
+        mine, theirs = runs.get((group, command)), runs.get((group, against))
+        if not mine or not theirs:
+            print(f"| {target} | not measured | – | – | – |")
+            continue
+        extra = (mine[0][2] - theirs[0][2]) * 1024 / groups[group][1]
+        print(f"| {target} | {extra:+.1f} B/read ({mine[0][2] * 1024 / 1e6:.0f} MB) "
+              f"| {theirs[0][2] * 1024 / 1e6:.0f} MB | – | {'met' if extra <= limit else 'missed'} |")
     for note in notes:
         print(f"- {note}")
 
