@@ -41,6 +41,12 @@ class OutputFile {
         if (used_ == kBufferSize) flush();
         buffer_[used_++] = c;
     }
+    // Writes what is buffered, then `text` at once, past the buffer: for blocks made whole
+    // elsewhere, which copying would only cost the time and the memory of the copy.
+    void appendBlock(std::string_view text) {
+        flush();
+        writeOut(text);
+    }
     // A read identifier as a cluster file takes it (util/identifier_text.hpp).
     void appendIdentifier(std::uint32_t number) {
         if (kBufferSize - used_ < kIdentifierBytes) flush();

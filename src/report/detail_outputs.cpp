@@ -44,7 +44,7 @@ void appendFile(const std::string& path, const std::string& shown, OutputFile& o
             throw outputSystemError(shown, error);
         }
         if (got == 0) break;
-        out.append(std::string_view(block.data(), static_cast<std::size_t>(got)));
+        out.appendBlock(std::string_view(block.data(), static_cast<std::size_t>(got)));
     }
     ::close(fd);
 }

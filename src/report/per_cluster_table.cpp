@@ -9,13 +9,19 @@ namespace clusterscore::report {
 
 namespace {
 
-// Clusters a block formats: about 3 MB of text, a gzip member well above its header's cost.
-constexpr std::uint32_t kBlockClusters = 1 << 15;
+// Clusters a block formats: some 300 KB of text, a gzip member well above its header's cost,
+// and few enough that the blocks held while they wait for their turn cost little memory.
+constexpr std::uint32_t kBlockClusters = 1 << 12;
+// Threads beyond these gain little: the writing of the file is one at a time.
+constexpr unsigned kMostThreads = 8;
 
 void appendNumber(std::string& out, std::uint64_t value) {
     char digits[20];
     out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
+
+// A row's numbers and separators at most, besides its prefix and names.
+constexpr std::size_t kRowNumberBytes = 4 * 20 + 5;
 
 // A run name as a table cell: a tab or a line feed becomes a space.
 std::string cellText(std::string_view name) {
@@ -68,10 +74,11 @@ void writePerClusterRows(const ComparisonDetail& detail, std::string_view run,
     const std::size_t referenceBlocks = (std::size_t{rows} + kBlockClusters - 1) / kBlockClusters;
     const std::size_t runBlocks = (std::size_t{columns} + kBlockClusters - 1) / kBlockClusters;
     writeBlocksInOrder(
-        referenceBlocks + runBlocks, threads,
+        referenceBlocks + runBlocks, std::min(threads, kMostThreads),
         [&](std::size_t block, std::string& text) {
             std::string rowsText;
             std::string& into = gzip ? rowsText : text;
+            into.reserve(kBlockClusters * (referencePrefix.size() + kRowNumberBytes + 32));
             if (block < referenceBlocks) {
                 const auto from = static_cast<std::uint32_t>(block * kBlockClusters);
                 const std::uint32_t to = std::min(rows, from + kBlockClusters);
@@ -92,7 +99,7 @@ void writePerClusterRows(const ComparisonDetail& detail, std::string_view run,
             }
             if (gzip) appendGzipMember(rowsText, text);
         },
-        [&](std::string_view text) { out.append(text); });
+        [&](std::string_view text) { out.appendBlock(text); });
 }
 
 }  // namespace clusterscore::report
