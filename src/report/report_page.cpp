@@ -215,7 +215,7 @@ std::string binLabel(const SizeBin& bin) {
 }
 
 std::string recoveryChart(const std::string& run, const RunPictures& pictures) {
-    const double left = 70, top = 30, height = 200, slot = 44, bottom = 70;
+    const double left = 70, top = 48, height = 200, slot = 44, bottom = 70;
     const double width =
         std::max(700.0, left + slot * static_cast<double>(pictures.bins.size()) + 20);
     std::string out =
@@ -224,6 +224,9 @@ std::string recoveryChart(const std::string& run, const RunPictures& pictures) {
          "Recovery by reference cluster size: the mean share of a cluster's reads "
          "in its best run cluster",
          "class=\"title\"");
+    legendEntry(out, left, 32, kPalette[0],
+                "the mean over the bin's clusters of overlap \u00f7 size (1: every read in one run "
+                "cluster)");
     unitAxis(out, left, top, height, width - 10, "mean overlap \u00f7 size");
     for (std::size_t b = 0; b < pictures.bins.size(); ++b) {
         const SizeBin& bin = pictures.bins[b];
