@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <map>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -338,19 +337,24 @@ TEST_F(ReportDetail, ASignalLeavesTheEarlierOutputs) {
     }
 }
 
-// Attribute values of the elements whose opening tag matches `tag`, in page order.
+// Attribute values of the elements named `tag`, in page order: each opening tag's
+// name="value" pairs (the page writes every attribute so, and escapes '"' in values).
 std::vector<std::map<std::string, std::string>> elements(const std::string& page,
                                                          const std::string& tag) {
     std::vector<std::map<std::string, std::string>> found;
-    const std::regex element("<" + tag + "\\b([^>]*)>");
-    const std::regex attribute("([a-z-]+)=\"([^\"]*)\"");
-    for (auto at = std::sregex_iterator(page.begin(), page.end(), element);
-         at != std::sregex_iterator(); ++at) {
-        const std::string inside = (*at)[1];
+    const std::string open = "<" + tag;
+    for (std::size_t at = 0; (at = page.find(open, at)) != std::string::npos; at += open.size()) {
+        const std::size_t after = at + open.size();
+        if (after >= page.size() || (page[after] != ' ' && page[after] != '>')) continue;
+        const std::string inside = page.substr(after, page.find('>', after) - after);
         std::map<std::string, std::string> values;
-        for (auto a = std::sregex_iterator(inside.begin(), inside.end(), attribute);
-             a != std::sregex_iterator(); ++a)
-            values[(*a)[1]] = (*a)[2];
+        for (std::size_t equals = 0; (equals = inside.find("=\"", equals)) != std::string::npos;) {
+            const std::size_t nameStart = inside.rfind(' ', equals) + 1;
+            const std::size_t valueEnd = inside.find('"', equals + 2);
+            values[inside.substr(nameStart, equals - nameStart)] =
+                inside.substr(equals + 2, valueEnd - equals - 2);
+            equals = valueEnd + 1;
+        }
         found.push_back(values);
     }
     return found;
