@@ -5,8 +5,9 @@
 #
 # TARGETs (default: all): scores (the scorer against the reference implementation), and
 # convert_cdhit, convert_uc, convert_mmseqs, convert_truth, convert_truth_rev, convert_reads
-# (clusterscore-convert's readers), command_line (both programs' arguments) and columns (truth
-# tables read by --columns). Each target's corpus lives in fuzz/corpus-work/TARGET/ (not
+# (clusterscore-convert's readers), command_line (both programs' arguments), columns (truth
+# tables read by --columns) and report_detail (clusterscore-report's per-cluster table and
+# page, against its scores). Each target's corpus lives in fuzz/corpus-work/TARGET/ (not
 # committed) and starts from the fixture files and the regression inputs
 # (tests/fixtures/regressions/ for scores, tests/fixtures/regressions/TARGET/ for the others);
 # crashes are written to fuzz/corpus-work/findings/. WORKERS (default 1, at most 3) fuzzing processes share a corpus.
@@ -17,7 +18,7 @@ workers=${2:-1}
 ((workers >= 1 && workers <= 3)) || { echo "WORKERS must be 1 to 3" >&2; exit 2; }
 shift $(($# < 2 ? $# : 2))
 all=(scores convert_cdhit convert_uc convert_mmseqs convert_truth convert_truth_rev convert_reads
-    command_line columns)
+    command_line columns report_detail)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 
@@ -85,6 +86,14 @@ for target in "${targets[@]}"; do
                 >"$corpus/seed-names"
             { printf '\0031,3\n'; printf 'r1\tA\tF\nr2\tB\tG\n'; } >"$corpus/seed-numbers"
             ;;
+        report_detail)
+            for a in "$fixtures"/*.txt; do
+                for b in "$fixtures"/reference.txt "$fixtures"/clusters.txt "$fixtures"/repeated.txt; do
+                    { cat "$a"; printf '\0'; cat "$b"; } \
+                        >"$corpus/seed-$(basename "$a" .txt)-$(basename "$b" .txt)"
+                done
+            done
+            ;;
         *) echo "unknown target $target" >&2; exit 2 ;;
     esac
     # Regression inputs: the scorer's in regressions/, each converter target's in a folder of
@@ -95,7 +104,7 @@ for target in "${targets[@]}"; do
         find "$regressions" -maxdepth 1 -type f -exec cp {} "$corpus/" \;
     fi
     dict=fuzz/tokens.dict
-    [[ $target != scores ]] && dict=fuzz/convert.dict
+    [[ $target != scores && $target != report_detail ]] && dict=fuzz/convert.dict
     echo "== fuzzing $target for $seconds s"
     "$build/fuzz/fuzz_$target" "$corpus" -dict="$dict" -max_len=4096 \
         -max_total_time="$seconds" -fork="$workers" \

@@ -55,7 +55,7 @@ std::string shownName(const Input& input, const ByteSource& source) {
 int run(Options& options, TerminationSignals& signals) {
     OutputFolder folder(options.outDir);
     // Told before anything exists, so that a signal at any moment removes what the call made.
-    signals.onSignal([&folder] { folder.abandon(); });
+    const SignalCleanup cleanup(signals, [&folder] { folder.abandon(); });
     folder.open();
     if (folder.completedCommits() > 0) {
         printError(fileMessage(options.outDir, 0,

@@ -65,6 +65,15 @@ void TerminationSignals::onSignal(std::function<void()> cleanup) {
     shared_->cleanup = std::move(cleanup);
 }
 
+SignalCleanup::SignalCleanup(TerminationSignals& signals, std::function<void()> cleanup)
+    : signals_(signals) {
+    signals_.onSignal(std::move(cleanup));
+}
+
+SignalCleanup::~SignalCleanup() {
+    signals_.onSignal(nullptr);
+}
+
 void raisePipeSignal() {
     ::kill(::getpid(), SIGPIPE);
 }

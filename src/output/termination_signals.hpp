@@ -10,6 +10,11 @@
 // a write to a closed pipe raises is the writing thread's own and stays blocked there (the write
 // fails with EPIPE): `raisePipeSignal` hands it to the watcher. Destroying the object drops the
 // cleanup; a signal after that ends the process by its default action.
+//
+// A cleanup that refers to objects of a narrower scope is registered by a `SignalCleanup` of
+// that scope, declared after them: its destructor drops the cleanup before they go, waiting
+// for one under way (which then ends the process while they still exist), so that a signal as
+// the scope ends never runs a cleanup on objects already destroyed.
 #pragma once
 
 #include <functional>
@@ -30,6 +35,17 @@ class TerminationSignals {
 
   private:
     std::shared_ptr<Shared> shared_;
+};
+
+class SignalCleanup {
+  public:
+    SignalCleanup(TerminationSignals& signals, std::function<void()> cleanup);
+    ~SignalCleanup();
+    SignalCleanup(const SignalCleanup&) = delete;
+    SignalCleanup& operator=(const SignalCleanup&) = delete;
+
+  private:
+    TerminationSignals& signals_;
 };
 
 // Sends SIGPIPE to the process, for the watcher to handle as if the kernel had sent it.

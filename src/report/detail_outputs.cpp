@@ -79,11 +79,12 @@ DetailSink DetailOutputs::sinkFor(std::size_t run, const std::string& name,
         if (table_) {
             if (run == 0) {
                 writePerClusterRows(detail, name, referenceNames, runNames, gzip_, threads,
-                                    *table_);
+                                    [this](std::string_view block) { table_->appendBlock(block); });
             } else {
                 // Finished and let go at once: a run's part keeps no buffers while others run.
                 const std::unique_ptr<OutputFile> part = staged_.scratch(tablePath_);
-                writePerClusterRows(detail, name, referenceNames, runNames, gzip_, threads, *part);
+                writePerClusterRows(detail, name, referenceNames, runNames, gzip_, threads,
+                                    [&part](std::string_view block) { part->appendBlock(block); });
                 part->finish();
                 const std::lock_guard lock(mutex_);
                 parts_[run] = part->path();

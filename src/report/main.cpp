@@ -230,7 +230,7 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
 int run(const Options& options, TerminationSignals& signals) {
     StagedOutputs staged;
     // Told before anything exists, so that a signal at any moment removes what the call made.
-    signals.onSignal([&staged] { staged.abandon(); });
+    const SignalCleanup cleanup(signals, [&staged] { staged.abandon(); });
     DetailOutputs details(options, staged);
     const bool named = std::any_of(options.inputs.begin(), options.inputs.end(),
                                    [](const Input& input) { return input.format.has_value(); });

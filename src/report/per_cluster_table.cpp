@@ -65,7 +65,8 @@ std::string perClusterHead(bool gzip) {
 
 void writePerClusterRows(const ComparisonDetail& detail, std::string_view run,
                          const ClusterNames& referenceNames, const ClusterNames& runNames,
-                         bool gzip, unsigned threads, OutputFile& out) {
+                         bool gzip, unsigned threads,
+                         const std::function<void(std::string_view)>& write) {
     const std::string name = cellText(run);
     const std::string referencePrefix = name + "\treference\t";
     const std::string runPrefix = name + "\trun\t";
@@ -99,7 +100,7 @@ void writePerClusterRows(const ComparisonDetail& detail, std::string_view run,
             }
             if (gzip) appendGzipMember(rowsText, text);
         },
-        [&](std::string_view text) { out.appendBlock(text); });
+        write);
 }
 
 }  // namespace clusterscore::report

@@ -13,14 +13,14 @@
 // A run's reference rows come first, then its run rows, each side in cluster order. Summed over
 // the reference rows, overlap is the sum of best overlaps behind the run's sensitivity; over
 // the run rows, the one behind its precision. `writePerClusterRows` formats a run's rows in
-// blocks on up to `threads` threads and appends them to `out` in order, each block a gzip
-// member of its own when `gzip` (io/deflater.hpp).
+// blocks on up to `threads` threads and hands them to `write` in order, one call at a time,
+// each block a gzip member of its own when `gzip` (io/deflater.hpp).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "output/output_file.hpp"
 #include "report/cluster_names.hpp"
 #include "report/run_comparison.hpp"
 
@@ -37,6 +37,7 @@ std::string perClusterHead(bool gzip);
 
 void writePerClusterRows(const ComparisonDetail& detail, std::string_view run,
                          const ClusterNames& referenceNames, const ClusterNames& runNames,
-                         bool gzip, unsigned threads, OutputFile& out);
+                         bool gzip, unsigned threads,
+                         const std::function<void(std::string_view)>& write);
 
 }  // namespace clusterscore::report
