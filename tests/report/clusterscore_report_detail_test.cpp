@@ -462,6 +462,24 @@ TEST_F(ReportDetail, TheExamplePageIsTheGoldenOne) {
     EXPECT_EQ(slurp(in("page.html")), slurp(kFixtures + "/report/example_page.html"));
 }
 
+// Names from the inputs are text on the page, never markup: a label that looks like HTML comes
+// out escaped, in the table, the charts and their titles alike.
+TEST_F(ReportDetail, NamesAreTextOnThePage) {
+    writeFile(in("truth.tsv"),
+              "r1\t<script>alert(1)</script>\nr2\t<script>alert(1)</script>\n"
+              "r3\ta&b\"c'd\n");
+    writeFile(in("run.tsv"), "r1\t<img src=x>\nr2\ta&b\"c'd\nr3\ta&b\"c'd\n");
+    const ProgramRun run =
+        report({"truth:" + in("truth.tsv"), "<i>=truth:" + in("run.tsv"), "--html", in("p.html")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string page = slurp(in("p.html"));
+    for (const char* markup : {"<script", "<img", "<i>", "a&b"})
+        EXPECT_EQ(page.find(markup), std::string::npos) << markup;
+    EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_NE(page.find("a&amp;b&quot;c&#39;d"), std::string::npos);
+    EXPECT_NE(page.find("Run &lt;i&gt;"), std::string::npos);
+}
+
 // Whatever the input, the page stays small: many runs with long names, clusters with long
 // names, and far more clusters than it draws.
 TEST_F(ReportDetail, ThePageStaysSmall) {
