@@ -41,9 +41,12 @@ std::string_view nameOnLine(std::string_view line, std::uint32_t number, std::st
     char expected[kIdentifierBytes];
     const std::string_view written(expected, writeIdentifier(expected, number) - expected);
     // The number holds no tab, so the line is of the shape when it starts with the number and a
-    // tab: the test of its first tab, without a search for it.
+    // tab: the test of its first tab, without a search for it. A loop, as the number is short.
     const std::size_t tab = written.size();
-    if (line.size() <= tab || line[tab] != '\t' || line.substr(0, tab) != written) {
+    bool shaped = line.size() > tab && line[tab] == '\t';
+    for (std::size_t i = 0; i < tab && shaped; ++i)
+        shaped = line[i] == written[i];
+    if (!shaped) {
         what = "expected \"" + std::string(written) +
                "<TAB>NAME\", as in a read_ids.tsv that clusterscore-convert wrote, found " +
                quoteBytes(line);
