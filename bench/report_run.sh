@@ -9,7 +9,8 @@
 #                       [--sets 10M,many-small] [--report-threads N] [--cpus 0-3]
 #
 # REPORT_BIN, CONVERT_BIN and CLUSTERSCORE_BIN override the binaries (default: built into
-# build-bench/). Without a clusterscore-report binary its commands are skipped with a note and
+# build-bench/). CONVERT_BASELINE_BIN names a second clusterscore-convert (an earlier commit,
+# say), whose first and continuing conversions are checked and timed beside the tool's. Without a clusterscore-report binary its commands are skipped with a note and
 # the rest is still timed. DuckDB (@duckdb/node-api, pinned in bench/package.json) is installed
 # with npm into bench/node_modules; the tools never depend on it.
 set -euo pipefail
@@ -94,6 +95,10 @@ SCORE=${CLUSTERSCORE_BIN:-$(find_binary clusterscore)}
 REPORT=${REPORT_BIN:-$(find_binary clusterscore-report)}
 [[ -n $CONVERT && -x $CONVERT ]] || die "no clusterscore-convert binary (${CONVERT:-none found})"
 [[ -n $SCORE && -x $SCORE ]] || die "no clusterscore binary (${SCORE:-none found})"
+CONVERT_BASELINE=${CONVERT_BASELINE_BIN:-}
+if [[ -n $CONVERT_BASELINE && ! -x $CONVERT_BASELINE ]]; then
+    die "baseline converter $CONVERT_BASELINE is not executable"
+fi
 if [[ -z $REPORT ]]; then
     note "clusterscore-report is not built in $BUILD (nor given as REPORT_BIN):" \
         "its commands are skipped, the peers are still checked and timed"
@@ -292,6 +297,16 @@ if has_part continue; then
         cmp -s "$CHECK/first/$file" "$CHECK/second/$file" ||
             die "continue: the second conversion's $file differs from the first's"
     done
+    if [[ -n $CONVERT_BASELINE ]]; then
+        mkdir -p "$CHECK/baseline"
+        cp "$KEPT_IDS" "$CHECK/baseline/read_ids.tsv"
+        "$CONVERT_BASELINE" -o "$CHECK/baseline" "truth:$TRUTH" "mmseqs:$CLU" 2>/dev/null ||
+            die "continue: the baseline's continuing conversion failed"
+        for file in truth.tsv.clusters clu.tsv.clusters read_ids.tsv; do
+            cmp -s "$CHECK/first/$file" "$CHECK/baseline/$file" ||
+                die "continue: the baseline's continuing conversion's $file differs"
+        done
+    fi
     echo "agree: continue (a first conversion, a second one continuing its read_ids.tsv): same files"
     printf 'continue\t%s UUID-named reads, truth.tsv + clu.tsv into one folder\t%s\n' "$READS" \
         "$NAMED_READS" >>"$GROUPS_TSV"
@@ -376,6 +391,14 @@ for run in $(seq 1 "$RUNS"); do
         PREPARE=continued_work
         measure continue convert-continue "$run" "$CONVERT" -o "$WORK/out" "truth:$TRUTH" \
             "mmseqs:$CLU"
+        if [[ -n $CONVERT_BASELINE ]]; then
+            PREPARE=fresh_work
+            measure continue baseline-first "$run" "$CONVERT_BASELINE" -o "$WORK/out" \
+                "truth:$TRUTH" "mmseqs:$CLU"
+            PREPARE=continued_work
+            measure continue baseline-continue "$run" "$CONVERT_BASELINE" -o "$WORK/out" \
+                "truth:$TRUTH" "mmseqs:$CLU"
+        fi
     fi
 done
 rm -rf "${WORK:?}" "$OUT/time.tmp" "$OUT/stderr.tmp"

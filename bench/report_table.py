@@ -17,7 +17,7 @@ COMMANDS = {
     "named": ["report", "report-detail", "report-4runs", "duckdb", "convert+score"],
     "10M": ["clusterscore", "report", "report-detail"],
     "many-small": ["clusterscore", "report", "report-detail"],
-    "continue": ["convert-first", "convert-continue"],
+    "continue": ["convert-first", "convert-continue", "baseline-first", "baseline-continue"],
 }
 # (group, command, against, limit): command's median wall ÷ against's at most limit; with
 # against None, the command's peak RSS per distinct read at most limit bytes.
@@ -30,6 +30,7 @@ TARGETS = [
     ("many-small", "report", "clusterscore", 1.5),
     ("continue", "convert-continue", "convert-first", 1.3),
     ("continue", "convert-continue", None, 50),
+    ("continue", "baseline-continue", "baseline-first", 1.3),  # only with CONVERT_BASELINE_BIN
     ("named", "report-detail", "report", 1.5),
     ("10M", "report-detail", "report", 1.5),
     ("many-small", "report-detail", "report", 1.5),
@@ -50,6 +51,8 @@ LABELS = {
     "clusterscore": "clusterscore",
     "convert-first": "first conversion",
     "convert-continue": "conversion continuing read_ids.tsv",
+    "baseline-first": "first conversion, baseline (CONVERT_BASELINE_BIN)",
+    "baseline-continue": "conversion continuing read_ids.tsv, baseline",
 }
 
 
@@ -114,7 +117,7 @@ def main():
     print("| target | measured | measured against | per-round ratios | |")
     print("|---|---|---|---|---|")
     for group, command, against, limit in TARGETS:
-        if group not in groups:
+        if group not in groups or (command.startswith("baseline") and (group, command) not in runs):
             continue
         name = LABELS.get(command, command)
         if against is None:

@@ -1,5 +1,13 @@
 #include "convert/read_ids_file.hpp"
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "io/escape.hpp"
@@ -11,67 +19,402 @@ namespace clusterscore {
 
 namespace {
 
-// Lines waiting for their names' numbers: up to this many are looked up together, their table
-// entries fetched first, so that the memory latencies of a batch overlap.
-constexpr std::size_t kBatch = 64;
+// Numbers 0 to 2^32 - 1: `ReadNames::add` refuses a name past them.
+constexpr std::uint64_t kNumbers = std::uint64_t{1} << 32;
 
-struct Pending {
-    std::string_view name;  // valid until the scanner refills
-    Fingerprint key;
-    std::uint32_t number;
-    std::uint64_t line;
+// Lines read on the calling thread waiting for their names' numbers: up to this many are looked
+// up together, their table entries fetched first, so that the memory latencies of a batch overlap.
+constexpr std::size_t kLookups = 64;
+
+// A batch handed to the threads ends at this many bytes, however few its lines, so that long
+// names do not make a batch large.
+constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+
+// A thread adding names fetches the table entry of the name this many ahead of the one it adds.
+constexpr std::size_t kFetchAhead = 16;
+
+constexpr unsigned kMostThreads = 4;
+
+// The name of a non-empty line that should be number `number`; empty, with the reason in `what`,
+// when the line is not of that shape or its name is empty.
+std::string_view nameOnLine(std::string_view line, std::uint32_t number, std::string& what) {
+    char expected[kIdentifierBytes];
+    const std::string_view written(expected, writeIdentifier(expected, number) - expected);
+    // The number holds no tab, so the line is of the shape when it starts with the number and a
+    // tab: the test of its first tab, without a search for it. A loop, as the number is short.
+    const std::size_t tab = written.size();
+    bool shaped = line.size() > tab && line[tab] == '\t';
+    for (std::size_t i = 0; i < tab && shaped; ++i)
+        shaped = line[i] == written[i];
+    if (!shaped) {
+        what = "expected \"" + std::string(written) +
+               "<TAB>NAME\", as in a read_ids.tsv that clusterscore-convert wrote, found " +
+               quoteBytes(line);
+        return {};
+    }
+    const std::string_view name = withoutTrailingCarriageReturns(line.substr(tab + 1));
+    if (name.empty()) what = "empty read name";
+    return name;
+}
+
+std::string listedTwice(std::string_view name, std::uint32_t first) {
+    return "read " + quoteBytes(name) + " listed twice (first as read number " +
+           identifierText(first) + ")";
+}
+
+// Lines on their way through the threads: read by the calling thread, then checked and
+// fingerprinted by one thread, their names added to the table by each thread for its own
+// shards, and told to the sink by the calling thread.
+struct Batch {
+    struct Name {
+        std::uint32_t start;  // in `text`
+        std::uint32_t length;
+    };
+    struct Keyed {
+        Fingerprint key;
+        std::uint32_t index;  // in `names`
+    };
+    struct Repeat {
+        std::size_t index = std::numeric_limits<std::size_t>::max();  // in `names`; none
+        std::uint32_t first = 0;                                      // the number it has
+    };
+    enum class Stage { free, read, checked };
+
+    // By the calling thread: the lines, each with a line feed after it.
+    std::string text;
+    std::uint64_t index = 0;        // of the batch in the file
+    std::uint64_t firstLine = 0;    // the line number of its first line
+    std::uint64_t firstNumber = 0;  // the read number of its first non-empty line
+    std::exception_ptr readError;   // of the scanner, after its lines
+    bool last = false;              // no batch comes after it
+    bool more = false;              // the input goes on past the last number
+    // By the thread that checks it: the names of its lines up to the first that is not of the
+    // shape, and the fingerprints of each thread's shards.
+    std::vector<Name> names;
+    std::vector<std::vector<Keyed>> keys;
+    std::uint64_t failedLine = 0;  // 0: none failed
+    std::string failure;
+    // By each thread as it adds its names: the first one listed twice, if any.
+    std::vector<Repeat> repeats;
+    // Under the lock.
+    Stage stage = Stage::free;
+    unsigned added = 0;  // threads done adding its names
+
+    std::string_view name(std::size_t i) const {
+        return std::string_view(text).substr(names[i].start, names[i].length);
+    }
+    std::uint64_t lineOf(std::size_t i) const {
+        const char* begin = text.data();
+        return firstLine +
+               static_cast<std::uint64_t>(std::count(begin, begin + names[i].start, '\n'));
+    }
 };
 
-}  // namespace
+class EarlierIds {
+  public:
+    EarlierIds(const ByteReader& read, const std::string& path, ReadNames& names)
+        : lines_(read, path), path_(path), names_(names) {}
 
-std::string readEarlierReadIds(const ByteReader& read, const std::string& path, ReadNames& names) {
-    LineScanner lines(read, path);
-    std::string first;
-    char expected[kIdentifierBytes];
-    std::vector<Pending> pending;
-    pending.reserve(kBatch);
-    const auto fail = [&](std::uint64_t line, const std::string& what) {
-        throw InputError(path, line, what);
+    const std::string& first() const { return first_; }
+
+    // Reads and numbers lines on this thread until `upTo` lines are read (true: the rest is still
+    // to be read) or the input ends (false).
+    bool readInline(std::uint64_t upTo);
+    // Reads the lines on this thread, the names checked and added by `threads` others, until the
+    // input ends (false) or names reach the last number (true).
+    bool readThreaded(unsigned threads, std::size_t batchLines);
+
+  private:
+    [[noreturn]] void fail(std::uint64_t line, const std::string& what) const {
+        throw InputError(path_, line, what);
+    }
+
+    // The threads' shared state.
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<Batch> ring;
+        bool stopping = false;
+        std::exception_ptr error;  // of a thread
     };
+    void fill(Batch& batch, std::size_t batchLines, std::uint64_t& count);
+    void check(Batch& batch, unsigned threads) const;
+    void add(Batch& batch, unsigned thread) const;
+    void collect(const Batch& batch);
+    void work(Shared& shared, unsigned thread, unsigned threads) const;
+
+    LineScanner lines_;
+    const std::string& path_;
+    ReadNames& names_;
+    std::string first_;
+};
+
+bool EarlierIds::readInline(std::uint64_t upTo) {
+    struct Pending {
+        std::string_view name;  // valid until the scanner refills
+        Fingerprint key;
+        std::uint32_t number;
+        std::uint64_t line;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(kLookups);
     // Numbers the pending names in order; a name numbered already is listed twice.
     const auto flush = [&] {
         for (const Pending& name : pending)
-            names.prefetch(name.key);
+            names_.prefetch(name.key);
         for (const Pending& name : pending) {
-            const std::uint32_t number = names.add(name.name, name.key);
-            if (number != name.number) {
-                fail(name.line, "read " + quoteBytes(name.name) +
-                                    " listed twice (first as read number " +
-                                    identifierText(number) + ")");
-            }
+            const std::uint32_t number = names_.add(name.name, name.key);
+            if (number != name.number) fail(name.line, listedTwice(name.name, number));
         }
         pending.clear();
     };
-    lines.beforeRefill(flush);
-    while (lines.next()) {
-        const std::string_view line = lines.line();
+    lines_.beforeRefill(flush);
+    struct Unhook {
+        LineScanner& lines;
+        ~Unhook() { lines.beforeRefill(nullptr); }
+    } unhook{lines_};
+    std::string what;
+    for (;;) {
+        if (lines_.number() >= upTo) {
+            flush();
+            return true;
+        }
+        if (!lines_.next()) break;
+        const std::string_view line = lines_.line();
         if (line.empty()) continue;
-        const std::size_t tab = line.find('\t');
-        const auto number = static_cast<std::uint32_t>(names.size() + pending.size());
-        const std::string_view written(expected, writeIdentifier(expected, number) - expected);
-        if (tab == std::string_view::npos || line.substr(0, tab) != written) {
+        const auto number = static_cast<std::uint32_t>(names_.size() + pending.size());
+        const std::string_view name = nameOnLine(line, number, what);
+        if (!what.empty()) {
             flush();
-            fail(lines.number(), "expected \"" + std::string(written) +
-                                     "<TAB>NAME\", as in a read_ids.tsv that clusterscore-convert "
-                                     "wrote, found " +
-                                     quoteBytes(line));
+            fail(lines_.number(), what);
         }
-        const std::string_view name = withoutTrailingCarriageReturns(line.substr(tab + 1));
-        if (name.empty()) {
-            flush();
-            fail(lines.number(), "empty read name");
-        }
-        if (number == 0) first = name;
-        pending.push_back(Pending{name, fingerprintOf(name), number, lines.number()});
-        if (pending.size() == kBatch) flush();
+        if (number == 0) first_ = name;
+        pending.push_back(Pending{name, fingerprintOf(name), number, lines_.number()});
+        if (pending.size() == kLookups) flush();
     }
     flush();
-    return first;
+    return false;
+}
+
+void EarlierIds::fill(Batch& batch, std::size_t batchLines, std::uint64_t& count) {
+    batch.text.clear();
+    batch.firstLine = lines_.number() + 1;
+    batch.firstNumber = count;
+    batch.readError = nullptr;
+    batch.last = false;
+    batch.more = false;
+    try {
+        for (std::size_t read = 0; read < batchLines && batch.text.size() < kBatchBytes; ++read) {
+            if (!lines_.next()) {
+                batch.last = true;
+                break;
+            }
+            const std::string_view line = lines_.line();
+            batch.text.append(line);
+            batch.text.push_back('\n');
+            if (!line.empty() && ++count == kNumbers) {
+                batch.last = batch.more = true;
+                break;
+            }
+        }
+    } catch (...) {
+        batch.readError = std::current_exception();
+        batch.last = true;
+    }
+}
+
+void EarlierIds::check(Batch& batch, unsigned threads) const {
+    batch.names.clear();
+    batch.keys.resize(threads);
+    for (std::vector<Batch::Keyed>& keys : batch.keys)
+        keys.clear();
+    batch.failedLine = 0;
+    batch.failure.clear();
+    const char* const begin = batch.text.data();
+    const char* const end = begin + batch.text.size();
+    std::uint64_t line = batch.firstLine;
+    for (const char* at = begin; at < end; ++line) {
+        const auto* feed = static_cast<const char*>(std::memchr(at, '\n', end - at));
+        const std::string_view text(at, feed - at);
+        at = feed + 1;
+        if (text.empty()) continue;
+        const auto number = static_cast<std::uint32_t>(batch.firstNumber + batch.names.size());
+        const std::string_view name = nameOnLine(text, number, batch.failure);
+        if (!batch.failure.empty()) {
+            batch.failedLine = line;
+            return;
+        }
+        const Fingerprint key = fingerprintOf(name);
+        batch.keys[ReadNames::shardOf(key) % threads].push_back(
+            Batch::Keyed{key, static_cast<std::uint32_t>(batch.names.size())});
+        batch.names.push_back(Batch::Name{static_cast<std::uint32_t>(name.data() - begin),
+                                          static_cast<std::uint32_t>(name.size())});
+    }
+}
+
+void EarlierIds::add(Batch& batch, unsigned thread) const {
+    const std::vector<Batch::Keyed>& keys = batch.keys[thread];
+    Batch::Repeat& repeat = batch.repeats[thread];
+    repeat = Batch::Repeat{};
+    for (std::size_t i = 0; i < std::min(kFetchAhead, keys.size()); ++i)
+        names_.prefetch(keys[i].key);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i + kFetchAhead < keys.size()) names_.prefetch(keys[i + kFetchAhead].key);
+        const auto number = static_cast<std::uint32_t>(batch.firstNumber + keys[i].index);
+        const std::uint32_t found = names_.addNumbered(keys[i].key, number);
+        if (found != number) {
+            repeat = Batch::Repeat{keys[i].index, found};
+            return;
+        }
+    }
+}
+
+// Thread `thread` checks batches thread, thread + threads, ... and adds the names of its shards
+// of every batch, in order; it checks its next batches while it waits for another's.
+void EarlierIds::work(Shared& shared, unsigned thread, unsigned threads) const {
+    const std::size_t slots = shared.ring.size();
+    std::uint64_t toCheck = thread;
+    try {
+        std::unique_lock lock(shared.mutex);
+        for (std::uint64_t next = 0;; ++next) {
+            // Its own batches up to `next` must be checked before anyone adds `next`; those up to
+            // `threads` after it are checked while they are there.
+            while (toCheck < next + threads) {
+                Batch& batch = shared.ring[toCheck % slots];
+                const auto ready = [&] {
+                    return shared.stopping ||
+                           (batch.index == toCheck && batch.stage == Batch::Stage::read);
+                };
+                if (toCheck <= next) {
+                    shared.changed.wait(lock, ready);
+                } else if (!ready()) {
+                    break;
+                }
+                if (shared.stopping) return;
+                lock.unlock();
+                check(batch, threads);
+                lock.lock();
+                batch.stage = Batch::Stage::checked;
+                shared.changed.notify_all();
+                toCheck += threads;
+            }
+            Batch& batch = shared.ring[next % slots];
+            shared.changed.wait(lock, [&] {
+                return shared.stopping ||
+                       (batch.index == next && batch.stage == Batch::Stage::checked);
+            });
+            if (shared.stopping) return;
+            lock.unlock();
+            add(batch, thread);
+            lock.lock();
+            ++batch.added;
+            shared.changed.notify_all();
+            // Nothing after a name listed twice counts, nor after the last batch.
+            if (batch.last || batch.repeats[thread].index != Batch::Repeat{}.index) return;
+        }
+    } catch (...) {
+        const std::lock_guard lock(shared.mutex);
+        if (!shared.error) shared.error = std::current_exception();
+        shared.stopping = true;
+        shared.changed.notify_all();
+    }
+}
+
+// Tells the sink of the batch's names and throws its first error, in file order.
+void EarlierIds::collect(const Batch& batch) {
+    Batch::Repeat repeat;
+    for (const Batch::Repeat& found : batch.repeats) {
+        if (found.index < repeat.index) repeat = found;
+    }
+    const std::size_t told = std::min(repeat.index, batch.names.size());
+    if (batch.firstNumber == 0 && told > 0) first_ = batch.name(0);
+    for (std::size_t i = 0; i < told; ++i)
+        names_.tellNumbered(static_cast<std::uint32_t>(batch.firstNumber + i), batch.name(i));
+    if (told < batch.names.size()) {
+        fail(batch.lineOf(repeat.index), listedTwice(batch.name(repeat.index), repeat.first));
+    }
+    if (batch.failedLine != 0) fail(batch.failedLine, batch.failure);
+    if (batch.readError) std::rethrow_exception(batch.readError);
+}
+
+bool EarlierIds::readThreaded(unsigned threads, std::size_t batchLines) {
+    Shared shared;
+    shared.ring.resize(2 * threads + 2);
+    for (Batch& batch : shared.ring)
+        batch.repeats.resize(threads);
+    std::vector<std::thread> workers;
+    // Stops and joins the threads however this ends; the table counts what they added.
+    struct Join {
+        Shared& shared;
+        std::vector<std::thread>& workers;
+        ReadNames& names;
+        ~Join() {
+            {
+                const std::lock_guard lock(shared.mutex);
+                shared.stopping = true;
+            }
+            shared.changed.notify_all();
+            for (std::thread& worker : workers)
+                worker.join();
+            names.endNumbered();
+        }
+    } join{shared, workers, names_};
+    for (unsigned thread = 0; thread < threads; ++thread)
+        workers.emplace_back([this, &shared, thread, threads] { work(shared, thread, threads); });
+
+    const std::size_t slots = shared.ring.size();
+    std::uint64_t count = names_.size();
+    std::uint64_t read = 0;       // batches read
+    std::uint64_t collected = 0;  // batches told to the sink
+    bool ended = false;
+    bool more = false;
+    std::unique_lock lock(shared.mutex);
+    while (!ended || collected < read) {
+        Batch& head = shared.ring[collected % slots];
+        const auto done = [&] {
+            return shared.error || (collected < read && head.added == threads);
+        };
+        // Waits for the oldest batch only when no other can be read.
+        if (ended || read - collected == slots) shared.changed.wait(lock, done);
+        if (shared.error) std::rethrow_exception(shared.error);
+        if (done()) {
+            lock.unlock();
+            collect(head);
+            more = head.more;
+            lock.lock();
+            head.stage = Batch::Stage::free;
+            ++collected;
+            continue;
+        }
+        Batch& batch = shared.ring[read % slots];
+        lock.unlock();
+        fill(batch, batchLines, count);
+        lock.lock();
+        batch.index = read++;
+        batch.added = 0;
+        batch.stage = Batch::Stage::read;
+        ended = batch.last;
+        shared.changed.notify_all();
+    }
+    return more;
+}
+
+unsigned threadsFor(const ReadIdsThreads& threading) {
+    if (threading.threads > 0) return threading.threads;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores / 2, 1u, kMostThreads);
+}
+
+}  // namespace
+
+std::string readEarlierReadIds(const ByteReader& read, const std::string& path, ReadNames& names,
+                               const ReadIdsThreads& threading) {
+    EarlierIds ids(read, path, names);
+    if (ids.readInline(threading.inlineLines) &&
+        ids.readThreaded(threadsFor(threading), std::max<std::size_t>(threading.batchLines, 1))) {
+        ids.readInline(std::numeric_limits<std::uint64_t>::max());
+    }
+    return ids.first();
 }
 
 }  // namespace clusterscore

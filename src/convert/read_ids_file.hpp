@@ -7,9 +7,20 @@
 // byte-order mark at the start is skipped, and so are empty lines. It returns the first name
 // (empty when there is none). A line out of order or not of that shape, an empty name, a name
 // listed twice or a line longer than 1 MiB (io/line_scanner.hpp) throws
-// `InputError("PATH:LINE: reason")`.
+// `InputError("PATH:LINE: reason")`: the first such line of the file, whatever thread meets it.
+// The sink of `names` is told each name in number order, as `ReadNames::add` would tell it.
+//
+// Since each line carries its own number, the names need not be numbered one after another: past
+// its first lines (`ReadIdsThreads::inlineLines`), the file is read on the calling thread and
+// handed out in batches to a few threads, each of which checks and fingerprints every so many
+// batches and adds the names of its own shards of the table (names/read_names.hpp) from every
+// batch, in file order. Reading, checking and the table's memory latencies so overlap. Lines
+// past number 2^32 - 1 are read on the calling thread alone again, as `ReadNames::add` refuses
+// them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "io/byte_source.hpp"
@@ -17,6 +28,15 @@
 
 namespace clusterscore {
 
-std::string readEarlierReadIds(const ByteReader& read, const std::string& path, ReadNames& names);
+// How a read_ids.tsv is shared among threads. Tests make batches small and start the threads
+// at once, to take the threaded path with little input.
+struct ReadIdsThreads {
+    std::uint64_t inlineLines = 4096;  // lines read on the calling thread alone, before any other
+    std::size_t batchLines = 8192;     // lines handed out at a time
+    unsigned threads = 0;              // threads that check and add the names; 0: by the cores
+};
+
+std::string readEarlierReadIds(const ByteReader& read, const std::string& path, ReadNames& names,
+                               const ReadIdsThreads& threading = {});
 
 }  // namespace clusterscore

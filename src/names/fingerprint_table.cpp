@@ -5,7 +5,6 @@
 namespace clusterscore {
 
 namespace {
-constexpr std::size_t kShards = 16;
 constexpr std::size_t kFirstBuckets = 8;
 // Parts of a hundred: the fill at which a shard grows.
 constexpr std::size_t kFullest = 88;
@@ -77,8 +76,8 @@ std::optional<std::uint32_t> FingerprintTable::find(const Fingerprint& key) cons
     }
 }
 
-std::uint32_t FingerprintTable::findOrAdd(const Fingerprint& key, std::uint32_t value,
-                                          bool& added) {
+std::uint32_t FingerprintTable::findOrAddInShard(const Fingerprint& key, std::uint32_t value,
+                                                 bool& added) {
     Shard& shard = shards_[shardOf(key)];
     if (shard.buckets.size() == 0) resize(shard, kFirstBuckets);
     const std::uint64_t high = marked(key.high);
@@ -93,7 +92,6 @@ std::uint32_t FingerprintTable::findOrAdd(const Fingerprint& key, std::uint32_t 
         if (bucket.high[kWays - 1] != 0) continue;
         const int free = bucket.high[0] == 0 ? 0 : bucket.high[1] == 0 ? 1 : 2;
         added = true;
-        ++size_;
         if (++shard.entries > shard.limit) {
             resize(shard, count < kSmallBuckets ? 4 * count : count + count / 2);
             place(shard, key.low, high, value);
@@ -104,6 +102,12 @@ std::uint32_t FingerprintTable::findOrAdd(const Fingerprint& key, std::uint32_t 
         bucket.value[free] = value;
         return value;
     }
+}
+
+void FingerprintTable::recount() {
+    size_ = 0;
+    for (const Shard& shard : shards_)
+        size_ += shard.entries;
 }
 
 }  // namespace clusterscore

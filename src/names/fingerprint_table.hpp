@@ -11,6 +11,11 @@
 // start at; callers that look up many fingerprints in a row prefetch a batch first so that the
 // memory latencies overlap. One bit of the fingerprint marks used entries, so 127 of its 128 bits
 // tell entries apart.
+//
+// Shards are apart in memory, none sharing a cache line with another, so that several threads
+// may add at once, each to shards of its own: `findOrAddInShard` is `findOrAdd` for such a
+// thread, called for keys of one shard from one thread at a time, and leaves `size()` as it was
+// until `recount()`, called once they are done.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +35,13 @@ class FingerprintTable {
 
     std::optional<std::uint32_t> find(const Fingerprint& key) const;
     // The number of `key`; when it is new, it is added with number `value`, and `added` is set.
-    std::uint32_t findOrAdd(const Fingerprint& key, std::uint32_t value, bool& added);
+    std::uint32_t findOrAdd(const Fingerprint& key, std::uint32_t value, bool& added) {
+        const std::uint32_t number = findOrAddInShard(key, value, added);
+        size_ += added;
+        return number;
+    }
+    std::uint32_t findOrAddInShard(const Fingerprint& key, std::uint32_t value, bool& added);
+    void recount();
     void prefetch(const Fingerprint& key) const {
         const Shard& shard = shards_[shardOf(key)];
         if (shard.buckets.size() == 0) return;
@@ -46,6 +57,11 @@ class FingerprintTable {
         return size_;
     }
 
+    static constexpr std::size_t kShards = 16;
+    static std::size_t shardOf(const Fingerprint& key) {
+        return key.low >> 60;
+    }
+
   private:
     static constexpr int kWays = 3;
     // One cache line when the array is page-aligned, as large arrays are.
@@ -56,15 +72,12 @@ class FingerprintTable {
         std::uint32_t unused;
     };
     static_assert(sizeof(Bucket) == 64);
-    struct Shard {
+    struct alignas(64) Shard {
         LargeArray<Bucket> buckets;
         std::uint64_t entries = 0;
         std::uint64_t limit = 0;  // grow when entries would pass it
     };
 
-    static std::size_t shardOf(const Fingerprint& key) {
-        return key.low >> 60;
-    }
     static std::size_t homeOf(const Shard& shard, const Fingerprint& key) {
         return static_cast<std::size_t>(((key.low & 0xffffffffu) * shard.buckets.size()) >> 32);
     }

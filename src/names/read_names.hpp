@@ -11,6 +11,12 @@
 // a merge would not be detected. Numbers are 32-bit: adding a name past 2^32 throws
 // `std::length_error`, since the identifiers would repeat. A number is written as a cluster
 // file takes it by util/identifier_text.hpp.
+//
+// Names whose numbers are known already, such as those of an earlier call's numbering, may be
+// added from several threads at once: `addNumbered` adds a name as the number given, each
+// thread taking the names of shards of its own (`shardOf`, below `kShards`), one thread a shard
+// at a time. The sink is not told of them until `tellNumbered` says so, in number order, and
+// `size()` counts them once `endNumbered()` has run, when every such thread is done.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +55,19 @@ class ReadNames {
     }
     std::uint32_t add(std::string_view name) { return add(name, fingerprintOf(name)); }
     void prefetch(const Fingerprint& name) const { table_.prefetch(name); }
+
+    static constexpr std::size_t kShards = FingerprintTable::kShards;
+    static std::size_t shardOf(const Fingerprint& name) { return FingerprintTable::shardOf(name); }
+    // The number of the name whose fingerprint is `key`: `number` when it is new and so added.
+    // The caller keeps numbers below 2^32 and distinct, as `add` would give them.
+    std::uint32_t addNumbered(const Fingerprint& key, std::uint32_t number) {
+        bool added = false;
+        return table_.findOrAddInShard(key, number, added);
+    }
+    void tellNumbered(std::uint32_t number, std::string_view name) const {
+        if (onNewName_) onNewName_(number, name);
+    }
+    void endNumbered() { table_.recount(); }
     std::uint64_t size() const { return table_.size(); }
 
   private:
