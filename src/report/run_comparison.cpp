@@ -64,7 +64,7 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
     std::vector<Column> column(columns);
     SharedReadTable referenceBest = emptySharedReadTable(rows);
     metrics::ContingencyTable table;
-    table.referenceSizes = referenceSizes;
+    table.referenceSizes.assign(referenceSizes.begin(), referenceSizes.end());
     table.items = referenceReads;
     std::vector<std::uint32_t> touched;
     std::uint64_t lackingReads = 0;
