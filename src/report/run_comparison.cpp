@@ -5,6 +5,7 @@
 
 #include "comparison.hpp"
 #include "reader/placement_join.hpp"
+#include "util/large_buffer.hpp"
 
 namespace clusterscore::report {
 
@@ -16,6 +17,11 @@ std::vector<std::uint64_t> clusterSizes(const PlacedInput& input) {
 }
 
 namespace {
+
+// From this many run clusters on, the rows' loop asks for a run cluster's entry kAhead reads
+// before it needs it.
+constexpr std::uint32_t kFarColumns = 1 << 16;
+constexpr std::size_t kAhead = 16;
 
 // What the comparison needs of one run, however its reads are known.
 struct RunShape {
@@ -40,7 +46,7 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
     row.clusters = columns;
 
     // Where each row's run clusters start in `filed`, row r + 1's start ending row r's.
-    std::vector<std::uint64_t> rowStart(std::size_t{rows} + 1, 0);
+    auto rowStart = LargeArray<std::uint64_t>::zeroed(std::size_t{rows} + 1);
     row.lacks = join([&](std::uint32_t r, std::uint32_t) { ++rowStart[std::size_t{r} + 1]; },
                      [&](std::uint32_t r) { __builtin_prefetch(&rowStart[std::size_t{r} + 1]); });
     for (std::uint32_t r = 0; r < rows; ++r)
@@ -49,7 +55,8 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
     row.extra = run.reads - row.shared;
     std::vector<std::uint32_t> filed(row.shared);
     {
-        std::vector<std::uint64_t> next(rowStart.begin(), rowStart.end() - 1);
+        LargeArray<std::uint64_t> next(rows);
+        std::copy(rowStart.data(), rowStart.data() + rows, next.data());
         join([&](std::uint32_t r, std::uint32_t c) { filed[next[r]++] = c; },
              [&](std::uint32_t r) { __builtin_prefetch(&next[r]); });
     }
@@ -61,16 +68,21 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
         std::uint64_t size = 0;         // its reads that the reference lists
         Overlap best = kNoOverlap;
     };
-    std::vector<Column> column(columns);
+    LargeArray<Column> column(columns);
+    std::fill(column.data(), column.data() + columns, Column{});
     SharedReadTable referenceBest = emptySharedReadTable(rows);
     metrics::ContingencyTable table;
     table.referenceSizes.assign(referenceSizes.begin(), referenceSizes.end());
     table.items = referenceReads;
+    table.cells.reserve(referenceReads);
     std::vector<std::uint32_t> touched;
     std::uint64_t lackingReads = 0;
+    // Many run clusters are far apart in memory: each is asked for a few reads before its turn.
+    const bool far = columns >= kFarColumns;
     for (std::uint32_t r = 0; r < rows; ++r) {
         touched.clear();
         for (std::uint64_t i = rowStart[r]; i < rowStart[r + 1]; ++i) {
+            if (far && i + kAhead < filed.size()) __builtin_prefetch(&column[filed[i + kAhead]]);
             const std::uint32_t c = filed[i];
             if (column[c].count++ == 0) touched.push_back(c);
         }
@@ -106,7 +118,7 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
         row.merged += column[c].rowsReached >= 2;
     }
     table.runSizes.resize(columns + lackingReads, 1);
-    column = {};
+    column.discard();
 
     computePrecisionAndRecall(row.sensitivity, row.precision, referenceBest, runBest, row.lacks,
                               run.memberships);
