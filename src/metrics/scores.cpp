@@ -67,10 +67,10 @@ Parts partsAlone(const ContingencyTable& table) {
 // writing their terms of the mutual information; beside them, the sums over each side's
 // clusters are tasks of their own. The terms of each window of cells are added up in table
 // order, as mutualInformation adds them, while the next window's are computed; at the end the
-// cells' sums are compared with the sizes. A table that fails is handed to checkTable, which
-// names its fault.
+// cells' sums are compared with the sizes. The sizes' own check (checkSizes) is a task of the
+// first phase, whose error is thrown as it ends; a table whose cells fail is handed to
+// checkTable, which names their fault.
 Parts partsShared(const ContingencyTable& table, unsigned threads) {
-    checkSizes(table);
     const std::span<const ContingencyCell> cells = table.cells;
     const std::size_t rows = table.referenceSizes.size(), columns = table.runSizes.size();
     // Zeroed as the kernel maps them in, on huge pages, which random additions favour.
@@ -85,34 +85,38 @@ Parts partsShared(const ContingencyTable& table, unsigned threads) {
     CompensatedSum sum;
     Parts parts;
 
+    // The first checks the sizes, so that its error is the one thrown, as checkTable throws it
+    // first: the others read the sizes without trusting them.
     const auto sideTask = [&](std::size_t task) {
         switch (task) {
             case 0:
-                parts.pairs.reference = pairsWithin(table.referenceSizes);
-                break;
+                return checkSizes(table);
             case 1:
-                parts.pairs.run = pairsWithin(table.runSizes);
-                break;
+                parts.pairs.reference = pairsWithin(table.referenceSizes);
+                return;
             case 2:
-                parts.referenceEntropy = entropy(table.referenceSizes, table.items);
-                break;
+                parts.pairs.run = pairsWithin(table.runSizes);
+                return;
             case 3:
-                parts.runEntropy = entropy(table.runSizes, table.items);
-                break;
+                parts.referenceEntropy = entropy(table.referenceSizes, table.items);
+                return;
             case 4:
-                parts.referenceHistogram = sizeHistogram(table.referenceSizes);
-                break;
+                parts.runEntropy = entropy(table.runSizes, table.items);
+                return;
             case 5:
-                parts.runHistogram = sizeHistogram(table.runSizes);
-                break;
+                parts.referenceHistogram = sizeHistogram(table.referenceSizes);
+                return;
             case 6:
+                parts.runHistogram = sizeHistogram(table.runSizes);
+                return;
+            case 7:
                 parts.rows = clusterCount(table.referenceSizes);
-                break;
+                return;
             default:
                 parts.columns = clusterCount(table.runSizes);
         }
     };
-    constexpr std::size_t kSideTasks = 8;
+    constexpr std::size_t kSideTasks = 9;
     // Cells [begin, end) of the window that starts at `from`, whose terms go to `windowTerms`.
     const auto cellTask = [&](std::size_t begin, std::size_t end, std::size_t from,
                               double* windowTerms) {

@@ -290,6 +290,9 @@ TEST(Scores, ThreadsRefuseALargeInconsistentTableAsOneDoes) {
     // Faults late in the table, in its second window, and a cell moved to another column,
     // whose rows still add up.
     const Case cases[] = {
+        {"n differs from the sizes", [&](ContingencyTable& t) { t.items += 1; }},
+        {"sizes of more than 2^32 items",
+         [&](ContingencyTable& t) { t.referenceSizes[7] = kMaxItems; }},
         {"a row out of range", [&](ContingencyTable& t) { t.cells[last].reference = 360000; }},
         {"a column out of range", [&](ContingencyTable& t) { t.cells[last - 5].run = 500000; }},
         {"a cell count of 0", [&](ContingencyTable& t) { t.cells[last].count = 0; }},
