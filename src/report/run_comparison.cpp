@@ -1,6 +1,7 @@
 #include "report/run_comparison.hpp"
 
 #include <algorithm>
+#include <future>
 #include <utility>
 
 #include "comparison.hpp"
@@ -45,6 +46,33 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
     row.reads = run.memberships;
     row.clusters = columns;
 
+    // What the rows find of each run cluster, in one place, since the rows reach them at random.
+    struct Column {
+        std::uint32_t count = 0;        // in the current row
+        std::uint32_t rowsReached = 0;  // rows that share a read with it
+        std::uint64_t size = 0;         // its reads that the reference lists
+        Overlap best = kNoOverlap;
+    };
+    // The tables that the rows fill are fresh memory, whose first touch costs about as much as
+    // the joins: with threads to spare, they are made ready beside the joins.
+    struct Tables {
+        LargeArray<Column> column;
+        SharedReadTable referenceBest, runBest;
+        metrics::ContingencyTable table;
+    };
+    std::future<Tables> ready =
+        std::async(metricThreads > 1 ? std::launch::async : std::launch::deferred, [&] {
+            Tables made{LargeArray<Column>(columns),
+                        emptySharedReadTable(rows),
+                        emptySharedReadTable(columns),
+                        {}};
+            std::fill(made.column.data(), made.column.data() + columns, Column{});
+            made.table.referenceSizes.assign(referenceSizes.begin(), referenceSizes.end());
+            made.table.items = referenceReads;
+            made.table.cells.reserve(referenceReads);
+            return made;
+        });
+
     // Where each row's run clusters start in `filed`, row r + 1's start ending row r's.
     auto rowStart = LargeArray<std::uint64_t>::zeroed(std::size_t{rows} + 1);
     row.lacks = join([&](std::uint32_t r, std::uint32_t) { ++rowStart[std::size_t{r} + 1]; },
@@ -61,20 +89,10 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
              [&](std::uint32_t r) { __builtin_prefetch(&next[r]); });
     }
 
-    // What the rows find of each run cluster, in one place, since the rows reach them at random.
-    struct Column {
-        std::uint32_t count = 0;        // in the current row
-        std::uint32_t rowsReached = 0;  // rows that share a read with it
-        std::uint64_t size = 0;         // its reads that the reference lists
-        Overlap best = kNoOverlap;
-    };
-    LargeArray<Column> column(columns);
-    std::fill(column.data(), column.data() + columns, Column{});
-    SharedReadTable referenceBest = emptySharedReadTable(rows);
-    metrics::ContingencyTable table;
-    table.referenceSizes.assign(referenceSizes.begin(), referenceSizes.end());
-    table.items = referenceReads;
-    table.cells.reserve(referenceReads);
+    Tables tables = ready.get();
+    LargeArray<Column>& column = tables.column;
+    SharedReadTable& referenceBest = tables.referenceBest;
+    metrics::ContingencyTable& table = tables.table;
     std::vector<std::uint32_t> touched;
     std::uint64_t lackingReads = 0;
     // Many run clusters are far apart in memory: each is asked for a few reads before its turn.
@@ -110,7 +128,7 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
         }
     }
     filed = {};
-    SharedReadTable runBest = emptySharedReadTable(columns);
+    SharedReadTable& runBest = tables.runBest;
     table.runSizes.reserve(columns + lackingReads);
     for (std::uint32_t c = 0; c < columns; ++c) {
         table.runSizes.push_back(column[c].size);
