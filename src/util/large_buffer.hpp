@@ -11,6 +11,8 @@
 // page or more starts on a page boundary, which makes it a fast target for read(2): the kernel
 // copies into a page-aligned buffer several times faster than into one a few bytes past a boundary;
 // a smaller one starts on a 64-byte cache line. Throws std::bad_alloc when memory is exhausted.
+// `LargeVector<T>` is a std::vector on the same storage, for tables that grow; its allocator
+// gives what it frees back at once instead of keeping it.
 #pragma once
 
 #include <cstddef>
