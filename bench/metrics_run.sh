@@ -10,5 +10,5 @@ cmake --build "$BUILD" --target clusterscore_metrics -j 4 >/dev/null
 mkdir -p "$BUILD/bench-tools"
 g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -ffp-contract=off -I"$REPO/src" \
     -o "$BUILD/bench-tools/metrics_bench" "$BENCH/metrics_bench.cpp" \
-    "$BUILD/src/libclusterscore_metrics.a" -pthread
+    "$BUILD/src/libclusterscore_metrics.a" "$BUILD/src/libclusterscore_util.a" -pthread
 "$BUILD/bench-tools/metrics_bench" "$@"

@@ -32,18 +32,21 @@ std::vector<std::uint32_t> denseLabels(std::span<const std::uint32_t> labels, st
 
 }  // namespace
 
-void checkTable(const ContingencyTable& table) {
+void checkSizes(const ContingencyTable& table) {
     if (table.items > kMaxItems)
         throw std::invalid_argument("contingency table: more than 2^32 items");
     if (sumOf(table.referenceSizes, "reference") != table.items ||
         sumOf(table.runSizes, "run") != table.items)
         throw std::invalid_argument("contingency table: a side's sizes do not add up to n");
+}
+
+void checkTable(const ContingencyTable& table) {
+    checkSizes(table);
     std::vector<std::uint64_t> rows(table.referenceSizes.size()), columns(table.runSizes.size());
     for (const ContingencyCell& cell : table.cells) {
         if (cell.reference >= rows.size() || cell.run >= columns.size())
             throw std::invalid_argument("contingency table: a cell outside the table");
-        if (cell.count == 0 || cell.count > table.referenceSizes[cell.reference] ||
-            cell.count > table.runSizes[cell.run])
+        if (!cellFits(table, cell))
             throw std::invalid_argument("contingency table: a cell count of 0 or above its sums");
         rows[cell.reference] += cell.count;  // no overflow: each stays below its row's size
         columns[cell.run] += cell.count;

@@ -1,12 +1,11 @@
 #include "metrics/expected_mutual_information.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 #include "metrics/compensated_sum.hpp"
 #include "metrics/hypergeometric.hpp"
+#include "metrics/parallel.hpp"
 
 namespace clusterscore::metrics {
 namespace {
@@ -255,16 +254,11 @@ double expectedMutualInformation(std::span<const SizeCount> reference,
         sumRows(0, reference.size());
     } else {
         // Rows differ widely in cost (a big cluster's distributions are wide), so threads take
-        // them one at a time.
-        std::atomic<std::size_t> next{0};
-        std::vector<std::thread> workers;
-        for (unsigned t = 0; t < threads; ++t)
-            workers.emplace_back([&] {
-                for (std::size_t i; (i = next.fetch_add(1)) < reference.size();)
-                    sumRows(i, i + 1);
-            });
-        for (std::thread& worker : workers)
-            worker.join();
+        // them one at a time, the largest sizes, the costliest, first: no long row is left to
+        // the end while the other threads wait.
+        const std::size_t last = reference.size() - 1;
+        forEachTask(reference.size(), threads,
+                    [&](std::size_t task) { sumRows(last - task, last - task + 1); });
     }
     CompensatedSum total;
     for (const double row : rows)

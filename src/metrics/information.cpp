@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "metrics/compensated_sum.hpp"
-
 namespace clusterscore::metrics {
 namespace {
 
@@ -39,15 +37,22 @@ double entropy(std::span<const std::uint64_t> sizes, std::uint64_t items) {
     return sum.value() / static_cast<double>(items);
 }
 
+double mutualInformationTerm(const ContingencyTable& table, const ContingencyCell& cell) {
+    const Wide together = Wide{table.items} * cell.count;
+    const Wide apart = Wide{table.referenceSizes[cell.reference]} * table.runSizes[cell.run];
+    return static_cast<double>(cell.count) * logRatio(together, apart);
+}
+
+double mutualInformationOf(const ContingencyTable& table, const CompensatedSum& terms) {
+    return std::fmax(terms.value() / static_cast<double>(table.items), 0.0);
+}
+
 double mutualInformation(const ContingencyTable& table) {
     if (clusterCount(table.referenceSizes) < 2 || clusterCount(table.runSizes) < 2) return 0.0;
     CompensatedSum sum;
-    for (const ContingencyCell& cell : table.cells) {
-        const Wide together = Wide{table.items} * cell.count;
-        const Wide apart = Wide{table.referenceSizes[cell.reference]} * table.runSizes[cell.run];
-        sum.add(static_cast<double>(cell.count) * logRatio(together, apart));
-    }
-    return std::fmax(sum.value() / static_cast<double>(table.items), 0.0);
+    for (const ContingencyCell& cell : table.cells)
+        sum.add(mutualInformationTerm(table, cell));
+    return mutualInformationOf(table, sum);
 }
 
 }  // namespace clusterscore::metrics

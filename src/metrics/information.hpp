@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 
+#include "metrics/compensated_sum.hpp"
 #include "metrics/contingency_table.hpp"
 
 namespace clusterscore::metrics {
@@ -21,5 +22,12 @@ namespace clusterscore::metrics {
 double entropy(std::span<const std::uint64_t> sizes, std::uint64_t items);
 
 double mutualInformation(const ContingencyTable& table);
+
+// The mutual information in pieces, for threads to share: a cell's term, n times its share
+// of the sum, and the mutual information from the compensated sum of every cell's term in
+// table order (a side of fewer than two clusters aside), which is mutualInformation's value
+// to the bit.
+double mutualInformationTerm(const ContingencyTable& table, const ContingencyCell& cell);
+double mutualInformationOf(const ContingencyTable& table, const CompensatedSum& terms);
 
 }  // namespace clusterscore::metrics

@@ -8,26 +8,32 @@ namespace {
 __extension__ using Wide = unsigned __int128;
 __extension__ using SignedWide = __int128;
 
+}  // namespace
+
 // s (s - 1) / 2 for s <= 2^32: the product stays below 2^64.
 std::uint64_t pairsOf(std::uint64_t size) {
     return size < 2 ? 0 : (size % 2 == 0 ? size / 2 * (size - 1) : (size - 1) / 2 * size);
 }
 
-std::uint64_t pairsOf(const std::vector<std::uint64_t>& sizes) {
+std::uint64_t pairsWithin(std::span<const std::uint64_t> sizes) {
     std::uint64_t total = 0;
     for (const std::uint64_t size : sizes)
         total += pairsOf(size);
     return total;
 }
 
-}  // namespace
+std::uint64_t pairsWithin(std::span<const ContingencyCell> cells) {
+    std::uint64_t total = 0;
+    for (const ContingencyCell& cell : cells)
+        total += pairsOf(cell.count);
+    return total;
+}
 
 PairCounts countPairs(const ContingencyTable& table) {
     PairCounts pairs;
-    for (const ContingencyCell& cell : table.cells)
-        pairs.together += pairsOf(cell.count);
-    pairs.reference = pairsOf(table.referenceSizes);
-    pairs.run = pairsOf(table.runSizes);
+    pairs.together = pairsWithin(table.cells);
+    pairs.reference = pairsWithin(table.referenceSizes);
+    pairs.run = pairsWithin(table.runSizes);
     pairs.all = pairsOf(table.items);
     return pairs;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "metrics/contingency_table.hpp"
 
@@ -25,6 +26,13 @@ struct PairCounts {
 };
 
 PairCounts countPairs(const ContingencyTable& table);
+
+// countPairs in pieces, for threads to share: the pairs of `size` items, and the pairs within
+// clusters of these sizes (of the cells' counts, for `together`), which add up over any split
+// of the sizes.
+std::uint64_t pairsOf(std::uint64_t size);
+std::uint64_t pairsWithin(std::span<const std::uint64_t> sizes);
+std::uint64_t pairsWithin(std::span<const ContingencyCell> cells);
 
 double adjustedRandIndex(const PairCounts& pairs);
 

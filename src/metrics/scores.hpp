@@ -20,8 +20,11 @@
 //
 // See pair_counts.hpp, information.hpp and expected_mutual_information.hpp for how each is
 // computed. `score` checks the table first (checkTable) and throws std::invalid_argument.
-// `threads` is passed on to the expected mutual information, the one costly part; the scores
-// are the same bits for any number of threads.
+// `threads` > 1 shares a large table's work among that many threads: at once the table's
+// check, the sums over each side's clusters and over blocks of the cells, then the expected
+// mutual information's reference sizes. The scores and the errors are the same for any number
+// of threads: the integer sums are exact, every compensated sum adds its terms in the order of
+// one thread, and a table that fails is checked again by checkTable.
 #pragma once
 
 #include "metrics/contingency_table.hpp"

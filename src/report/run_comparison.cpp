@@ -1,10 +1,12 @@
 #include "report/run_comparison.hpp"
 
 #include <algorithm>
+#include <future>
 #include <utility>
 
 #include "comparison.hpp"
 #include "reader/placement_join.hpp"
+#include "util/large_buffer.hpp"
 
 namespace clusterscore::report {
 
@@ -16,6 +18,11 @@ std::vector<std::uint64_t> clusterSizes(const PlacedInput& input) {
 }
 
 namespace {
+
+// From this many run clusters on, the rows' loop asks for a run cluster's entry kAhead reads
+// before it needs it.
+constexpr std::uint32_t kFarColumns = 1 << 16;
+constexpr std::size_t kAhead = 16;
 
 // What the comparison needs of one run, however its reads are known.
 struct RunShape {
@@ -40,8 +47,28 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
     row.reads = run.memberships;
     row.clusters = columns;
 
+    // The tables that the rows fill are fresh memory, whose first touch costs about as much as
+    // the joins: with threads to spare, they are made ready beside the joins.
+    struct Tables {
+        LargeArray<RunColumn> column;  // what the rows find of each run cluster
+        SharedReadTable referenceBest, runBest;
+        metrics::ContingencyTable table;
+    };
+    std::future<Tables> ready =
+        std::async(metricThreads > 1 ? std::launch::async : std::launch::deferred, [&] {
+            Tables made{LargeArray<RunColumn>(columns),
+                        emptySharedReadTable(rows),
+                        emptySharedReadTable(columns),
+                        {}};
+            std::fill(made.column.data(), made.column.data() + columns, RunColumn{});
+            made.table.referenceSizes.assign(referenceSizes.begin(), referenceSizes.end());
+            made.table.items = referenceReads;
+            made.table.cells.reserve(referenceReads);
+            return made;
+        });
+
     // Where each row's run clusters start in `filed`, row r + 1's start ending row r's.
-    std::vector<std::uint64_t> rowStart(std::size_t{rows} + 1, 0);
+    auto rowStart = LargeArray<std::uint64_t>::zeroed(std::size_t{rows} + 1);
     row.lacks = join([&](std::uint32_t r, std::uint32_t) { ++rowStart[std::size_t{r} + 1]; },
                      [&](std::uint32_t r) { __builtin_prefetch(&rowStart[std::size_t{r} + 1]); });
     for (std::uint32_t r = 0; r < rows; ++r)
@@ -50,22 +77,24 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
     row.extra = run.reads - row.shared;
     std::vector<std::uint32_t> filed(row.shared);
     {
-        std::vector<std::uint64_t> next(rowStart.begin(), rowStart.end() - 1);
+        LargeArray<std::uint64_t> next(rows);
+        std::copy(rowStart.data(), rowStart.data() + rows, next.data());
         join([&](std::uint32_t r, std::uint32_t c) { filed[next[r]++] = c; },
              [&](std::uint32_t r) { __builtin_prefetch(&next[r]); });
     }
 
-    // What the rows find of each run cluster, in one place, since the rows reach them at random.
-    std::vector<RunColumn> column(columns);
-    SharedReadTable referenceBest = emptySharedReadTable(rows);
-    metrics::ContingencyTable table;
-    table.referenceSizes = referenceSizes;
-    table.items = referenceReads;
+    Tables tables = ready.get();
+    LargeArray<RunColumn>& column = tables.column;
+    SharedReadTable& referenceBest = tables.referenceBest;
+    metrics::ContingencyTable& table = tables.table;
     std::vector<std::uint32_t> touched;
     std::uint64_t lackingReads = 0;
+    // Many run clusters are far apart in memory: each is asked for a few reads before its turn.
+    const bool far = columns >= kFarColumns;
     for (std::uint32_t r = 0; r < rows; ++r) {
         touched.clear();
         for (std::uint64_t i = rowStart[r]; i < rowStart[r + 1]; ++i) {
+            if (far && i + kAhead < filed.size()) __builtin_prefetch(&column[filed[i + kAhead]]);
             const std::uint32_t c = filed[i];
             if (column[c].count++ == 0) touched.push_back(c);
         }
@@ -95,10 +124,14 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
     filed = {};
     if (sink) {
         const std::vector<std::uint64_t> runSizes = run.sizes();
-        sink(ComparisonDetail{referenceSizes, rowStart, referenceBest.bestOverlaps, column,
-                              runSizes, table.cells});
+        sink(ComparisonDetail{
+            referenceSizes,
+            std::span<const std::uint64_t>(rowStart.data(), std::size_t{rows} + 1),
+            referenceBest.bestOverlaps, std::span<const RunColumn>(column.data(), columns),
+            runSizes,
+            std::span<const metrics::ContingencyCell>(table.cells.data(), table.cells.size())});
     }
-    SharedReadTable runBest = emptySharedReadTable(columns);
+    SharedReadTable& runBest = tables.runBest;
     table.runSizes.reserve(columns + lackingReads);
     for (std::uint32_t c = 0; c < columns; ++c) {
         table.runSizes.push_back(column[c].size);
@@ -106,7 +139,7 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
         row.merged += column[c].rowsReached >= 2;
     }
     table.runSizes.resize(columns + lackingReads, 1);
-    column = {};
+    column.discard();
 
     computePrecisionAndRecall(row.sensitivity, row.precision, referenceBest, runBest, row.lacks,
                               run.memberships);

@@ -11,11 +11,15 @@
 // page or more starts on a page boundary, which makes it a fast target for read(2): the kernel
 // copies into a page-aligned buffer several times faster than into one a few bytes past a boundary;
 // a smaller one starts on a 64-byte cache line. Throws std::bad_alloc when memory is exhausted.
+// `LargeVector<T>` is a std::vector on the same storage, for tables that grow; its allocator
+// gives what it frees back at once instead of keeping it.
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace clusterscore {
 
@@ -70,5 +74,27 @@ class LargeArray {
     T* data_ = nullptr;
     std::size_t size_ = 0;
 };
+
+// An allocator of the same storage for standard containers, so that a vector of a few
+// megabytes or more is on huge pages too. What it frees is given back at once (`discardLarge`):
+// the sizes that a vector grows through do not come again.
+template <typename T>
+struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <typename U>
+    LargeAllocator(const LargeAllocator<U>&) noexcept {}
+    T* allocate(std::size_t size) {
+        if (size > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(allocateLarge(size * sizeof(T)));
+    }
+    void deallocate(T* memory, std::size_t size) noexcept {
+        discardLarge(memory, size * sizeof(T));
+    }
+    friend bool operator==(const LargeAllocator&, const LargeAllocator&) { return true; }
+};
+
+template <typename T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;
 
 }  // namespace clusterscore

@@ -13,8 +13,8 @@ TEST(ContingencyTable, FromLabelsNumbersClustersByFirstAppearanceAndCountsCells)
     const std::vector<std::uint32_t> run = {1, 2, 2, 2, 1, 1};
     const ContingencyTable table = tableFromLabels(reference, run);
     EXPECT_EQ(table.items, 6u);
-    EXPECT_EQ(table.referenceSizes, (std::vector<std::uint64_t>{2, 3, 1}));
-    EXPECT_EQ(table.runSizes, (std::vector<std::uint64_t>{3, 3}));
+    EXPECT_EQ(table.referenceSizes, (LargeVector<std::uint64_t>{2, 3, 1}));
+    EXPECT_EQ(table.runSizes, (LargeVector<std::uint64_t>{3, 3}));
     ASSERT_EQ(table.cells.size(), 5u);
     std::vector<std::uint64_t> dense(6);
     for (const ContingencyCell& cell : table.cells)

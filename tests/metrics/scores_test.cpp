@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -221,6 +224,106 @@ TEST(Scores, ATableOfTwoToThe32ItemsDoesNotOverflow) {
     EXPECT_EQ(s.vMeasure, 0.0);
     EXPECT_LT(s.ami, 0.0);  // MI 0 below a positive expectation
     EXPECT_GT(s.ami, -1e-9);
+}
+
+// A table large enough to be scored on several threads: `rows` reference clusters of three
+// cells each, in columns spread over `columns` run clusters, in row order or shuffled. Over 2^20
+// cells, so that the mutual information's terms are added up in more than one window.
+ContingencyTable largeTable(std::uint32_t rows, std::uint32_t columns, bool shuffled) {
+    ContingencyTable table;
+    table.referenceSizes.assign(rows, 0);
+    table.runSizes.assign(columns, 0);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            const ContingencyCell cell{r, (r * 7919u + k * 101u) % columns, 1 + (r + k) % 3};
+            table.cells.push_back(cell);
+            table.referenceSizes[cell.reference] += cell.count;
+            table.runSizes[cell.run] += cell.count;
+            table.items += cell.count;
+        }
+    }
+    if (shuffled) {
+        std::mt19937_64 rng(17);
+        std::shuffle(table.cells.begin(), table.cells.end(), rng);
+    }
+    return table;
+}
+
+void expectSameBits(const Scores& a, const Scores& b, const std::string& where) {
+    EXPECT_EQ(a.ari, b.ari) << where;
+    EXPECT_EQ(a.homogeneity, b.homogeneity) << where;
+    EXPECT_EQ(a.completeness, b.completeness) << where;
+    EXPECT_EQ(a.vMeasure, b.vMeasure) << where;
+    EXPECT_EQ(a.nmi, b.nmi) << where;
+    EXPECT_EQ(a.ami, b.ami) << where;
+    EXPECT_EQ(a.fmi, b.fmi) << where;
+}
+
+TEST(Scores, ThreadsGiveTheSameBits) {
+    struct Shape {
+        const char* name;
+        std::uint32_t rows, columns;
+        bool shuffled;
+    };
+    // Many small clusters on both sides; few large run clusters; cells in any order; one run
+    // cluster (MI 0, AMI by its rule).
+    const Shape shapes[] = {{"many small", 360000, 500000, false},
+                            {"few run clusters", 120000, 300, false},
+                            {"shuffled", 360000, 500000, true},
+                            {"one run cluster", 30000, 1, false}};
+    for (const Shape& shape : shapes) {
+        const ContingencyTable table = largeTable(shape.rows, shape.columns, shape.shuffled);
+        const Scores one = score(table, 1);
+        for (const unsigned threads : {2u, 5u})
+            expectSameBits(score(table, threads), one,
+                           std::string(shape.name) + ", threads " + std::to_string(threads));
+    }
+}
+
+TEST(Scores, ThreadsRefuseALargeInconsistentTableAsOneDoes) {
+    const ContingencyTable good = largeTable(360000, 500000, false);
+    const std::size_t last = good.cells.size() - 1;
+    struct Case {
+        const char* what;
+        std::function<void(ContingencyTable&)> spoil;
+    };
+    // Faults late in the table, in its second window, and a cell moved to another column,
+    // whose rows still add up.
+    const Case cases[] = {
+        {"n differs from the sizes", [&](ContingencyTable& t) { t.items += 1; }},
+        {"sizes of more than 2^32 items",
+         [&](ContingencyTable& t) { t.referenceSizes[7] = kMaxItems; }},
+        {"a row out of range", [&](ContingencyTable& t) { t.cells[last].reference = 360000; }},
+        {"a column out of range", [&](ContingencyTable& t) { t.cells[last - 5].run = 500000; }},
+        {"a cell count of 0", [&](ContingencyTable& t) { t.cells[last].count = 0; }},
+        {"a cell above its sums", [&](ContingencyTable& t) { t.cells[last].count += 100; }},
+        {"a cell in another column",
+         [&](ContingencyTable& t) { t.cells[last].run = (t.cells[last].run + 1) % 500000; }},
+        {"two faults, the first named",
+         [&](ContingencyTable& t) {
+             t.cells[last].count = 0;
+             t.cells[last - 1].run = 500000;
+         }},
+    };
+    for (const Case& c : cases) {
+        ContingencyTable table = good;
+        c.spoil(table);
+        std::string alone;
+        try {
+            checkTable(table);
+        } catch (const std::invalid_argument& error) {
+            alone = error.what();
+        }
+        ASSERT_FALSE(alone.empty()) << c.what;
+        for (const unsigned threads : {1u, 4u}) {
+            try {
+                score(table, threads);
+                ADD_FAILURE() << c.what << ": accepted on " << threads << " threads";
+            } catch (const std::invalid_argument& error) {
+                EXPECT_EQ(error.what(), alone) << c.what << ", threads " << threads;
+            }
+        }
+    }
 }
 
 TEST(Scores, AnInconsistentTableIsRefused) {

@@ -1,0 +1,42 @@
+#include "metrics/parallel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace clusterscore::metrics {
+namespace {
+
+TEST(ForEachTask, RunsEveryTaskOnceOnAnyNumberOfThreads) {
+    // No threads asked for (0), one, fewer than the tasks, more than the tasks.
+    for (const unsigned threads : {0u, 1u, 3u, 64u}) {
+        std::vector<std::atomic<int>> runs(50);
+        forEachTask(runs.size(), threads, [&](std::size_t i) { ++runs[i]; });
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            EXPECT_EQ(runs[i].load(), 1) << "task " << i << ", threads " << threads;
+    }
+    forEachTask(0, 4, [](std::size_t) { FAIL() << "a task of none"; });
+}
+
+TEST(ForEachTask, RethrowsTheErrorOfTheLowestIndexOnceAllAreDone) {
+    for (const unsigned threads : {1u, 4u}) {
+        std::atomic<int> finished{0};
+        try {
+            forEachTask(40, threads, [&](std::size_t i) {
+                if (i == 31 || i == 7) throw std::runtime_error("task " + std::to_string(i));
+                ++finished;
+            });
+            ADD_FAILURE() << "nothing thrown, threads " << threads;
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "task 7") << "threads " << threads;
+        }
+        // One thread stops at the first error, as a loop would; more finish the others.
+        EXPECT_EQ(finished.load(), threads == 1 ? 7 : 38) << "threads " << threads;
+    }
+}
+
+}  // namespace
+}  // namespace clusterscore::metrics
