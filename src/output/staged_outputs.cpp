@@ -1,5 +1,7 @@
 #include "output/staged_outputs.hpp"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +42,18 @@ bool isFolder(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// Puts the file at its target by exchanging the two, where a file stands there already, and
+// removes what stood there; false where there is nothing to exchange with, or the file system
+// cannot. The same as renaming over the target, at once or not at all, but renaming over a
+// large file on ext4 starts the write-back of the new one and drops the old one's pages inside
+// the call, which takes as long as writing it (a tenth of a second for 130 MB).
+bool exchangeInto(const std::string& path, const std::string& target) {
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+        return false;
+    ::unlink(path.c_str());
+    return true;
+}
+
 }  // namespace
 
 StagedOutputs::~StagedOutputs() {
@@ -74,8 +88,9 @@ void StagedOutputs::commit() {
     for (const Staged& file : staged_) {
         if (file.target.empty()) {
             ::unlink(file.path.c_str());
-        } else if (::rename(file.path.c_str(), file.target.c_str()) != 0) {
-            throw outputSystemError(file.target, errno);
+        } else if (!exchangeInto(file.path, file.target)) {
+            if (::rename(file.path.c_str(), file.target.c_str()) != 0)
+                throw outputSystemError(file.target, errno);
         }
     }
     settled_ = true;

@@ -5,8 +5,10 @@
 // be written to fails before any input is read, and a file or link already at TARGET is never
 // written through. `scratch(target)` creates such a file for a piece that the caller copies into
 // its output before the commit, and which goes with the staging. `commit` checks that no folder
-// stands at any target, then renames each file onto its target, in the order created: each
-// appears whole, replacing what stood there, and scratch files are removed. Destroyed without
+// stands at any target, then moves each file onto its target, in the order created: each
+// appears whole, replacing what stood there (exchanged with it by renameat2, then what stood
+// there removed, where the file system can; renamed over it otherwise), and scratch files are
+// removed. Destroyed without
 // a commit, or told to `abandon`, it removes every file it made, so that a failed call leaves
 // the targets as they were. `abandon` may be called from another thread (the signal watcher);
 // creating, committing and abandoning exclude each other, so that a file is never made in a

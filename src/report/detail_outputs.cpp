@@ -77,9 +77,12 @@ DetailSink DetailOutputs::sinkFor(std::size_t run, const std::string& name,
     if (!wanted()) return {};
     return [this, run, name, &referenceNames, &runNames, threads](const ComparisonDetail& detail) {
         if (table_) {
+            // The first run's rows go through the file's buffer, written by its own thread
+            // while the next blocks are made; the other runs' parts, made side by side, go past
+            // their buffers, so that each holds no more than its blocks in flight.
             if (run == 0) {
                 writePerClusterRows(detail, name, referenceNames, runNames, gzip_, threads,
-                                    [this](std::string_view block) { table_->appendBlock(block); });
+                                    [this](std::string_view block) { table_->append(block); });
             } else {
                 // Finished and let go at once: a run's part keeps no buffers while others run.
                 const std::unique_ptr<OutputFile> part = staged_.scratch(tablePath_);

@@ -67,6 +67,13 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
             return made;
         });
 
+    // The run clusters' sizes, which only the detail needs, are counted beside the joins too.
+    std::future<std::vector<std::uint64_t>> runSizesReady;
+    if (sink) {
+        runSizesReady =
+            std::async(metricThreads > 1 ? std::launch::async : std::launch::deferred, run.sizes);
+    }
+
     // Where each row's run clusters start in `filed`, row r + 1's start ending row r's.
     auto rowStart = LargeArray<std::uint64_t>::zeroed(std::size_t{rows} + 1);
     row.lacks = join([&](std::uint32_t r, std::uint32_t) { ++rowStart[std::size_t{r} + 1]; },
@@ -123,10 +130,9 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
     }
     filed = {};
     if (sink) {
-        const std::vector<std::uint64_t> runSizes = run.sizes();
+        const std::vector<std::uint64_t> runSizes = runSizesReady.get();
         sink(ComparisonDetail{
-            referenceSizes,
-            std::span<const std::uint64_t>(rowStart.data(), std::size_t{rows} + 1),
+            referenceSizes, std::span<const std::uint64_t>(rowStart.data(), std::size_t{rows} + 1),
             referenceBest.bestOverlaps, std::span<const RunColumn>(column.data(), columns),
             runSizes,
             std::span<const metrics::ContingencyCell>(table.cells.data(), table.cells.size())});
