@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <future>
 
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
@@ -76,6 +77,15 @@ DetailSink DetailOutputs::sinkFor(std::size_t run, const std::string& name,
                                   unsigned threads) {
     if (!wanted()) return {};
     return [this, run, name, &referenceNames, &runNames, threads](const ComparisonDetail& detail) {
+        // What the page draws is taken beside the table, which is mostly the writing of its file.
+        std::future<void> drawn;
+        if (page_ && run < kDetailedRuns) {
+            drawn = std::async(threads > 1 ? std::launch::async : std::launch::deferred, [&] {
+                RunPictures pictures = picturesOf(detail, referenceNames, runNames);
+                const std::lock_guard lock(mutex_);
+                pictures_[run] = std::move(pictures);
+            });
+        }
         if (table_) {
             // The first run's rows go through the file's buffer, written by its own thread
             // while the next blocks are made; the other runs' parts, made side by side, go past
@@ -93,11 +103,7 @@ DetailSink DetailOutputs::sinkFor(std::size_t run, const std::string& name,
                 parts_[run] = part->path();
             }
         }
-        if (page_ && run < kDetailedRuns) {
-            RunPictures pictures = picturesOf(detail, referenceNames, runNames);
-            const std::lock_guard lock(mutex_);
-            pictures_[run] = std::move(pictures);
-        }
+        if (drawn.valid()) drawn.get();
     };
 }
 
