@@ -42,12 +42,12 @@ bool placed(std::string_view text, PlacedInput& input) {
     return true;
 }
 
-std::string tableOf(const ComparisonDetail& detail, unsigned threads) {
-    std::string table;
+std::string runRowsOf(const ComparisonDetail& detail, unsigned threads) {
+    std::string rows;
     const ClusterNames numbered;
-    writePerClusterRows(detail, "run", numbered, numbered, false, threads,
-                        [&](std::string_view block) { table.append(block); });
-    return table;
+    writeRunRows(detail, "run", numbered, numbered, false, threads,
+                 [&](std::string_view block) { rows.append(block); });
+    return rows;
 }
 
 bool sameScore(float a, float b) {
@@ -68,11 +68,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint64_t> sizes = clusterSizes(reference);
     std::string table;
     RunPictures pictures;
-    const RunRow row = compareRun(reference, sizes, run, 1, [&](const ComparisonDetail& detail) {
-        table = tableOf(detail, 1);
-        if (tableOf(detail, 3) != table) finding("the table differs on three threads");
-        pictures = picturesOf(detail, ClusterNames(), ClusterNames());
-    });
+    const ClusterNames numbered;
+    DetailSink sink;
+    sink.referenceRows = [&](const ReferenceProgress& progress) {
+        writeReferenceRows(progress, "run", numbered, numbered, false, 1,
+                           [&](std::string_view block) { table.append(block); });
+    };
+    sink.detail = [&](const ComparisonDetail& detail) {
+        const std::string runRows = runRowsOf(detail, 1);
+        if (runRowsOf(detail, 3) != runRows) finding("the run rows differ on three threads");
+        table += runRows;
+        pictures = picturesOf(detail, numbered, numbered);
+    };
+    // Two threads: the reference rows are taken while the comparison runs.
+    const RunRow row = compareRun(reference, sizes, run, 2, sink);
 
     // Rows: run, side, cluster, size, best, overlap, partners, lacking.
     std::uint64_t rows = 0, referenceRows = 0, referenceSum = 0, runSum = 0;

@@ -76,8 +76,25 @@ DetailSink DetailOutputs::sinkFor(std::size_t run, const std::string& name,
                                   const ClusterNames& referenceNames, const ClusterNames& runNames,
                                   unsigned threads) {
     if (!wanted()) return {};
-    return [this, run, name, &referenceNames, &runNames, threads](const ComparisonDetail& detail) {
-        // What the page draws is taken beside the table, which is mostly the writing of its file.
+    // The first run's rows go into the table itself, every other run's into a part of its own,
+    // made side by side with the others' and finished and let go once the run's rows are
+    // written. Blocks go past the files' buffers, so that the rows hold no more memory than the
+    // blocks in flight, while the comparison that they are written beside holds its most.
+    auto part = std::make_shared<std::unique_ptr<OutputFile>>();
+    const auto writer = [this, run, part]() -> std::function<void(std::string_view)> {
+        if (run == 0) return [this](std::string_view block) { table_->appendBlock(block); };
+        return [part](std::string_view block) { (*part)->appendBlock(block); };
+    };
+    DetailSink sink;
+    if (table_) {
+        sink.referenceRows = [=, this, &referenceNames,
+                              &runNames](const ReferenceProgress& progress) {
+            if (run > 0) *part = staged_.scratch(tablePath_);
+            writeReferenceRows(progress, name, referenceNames, runNames, gzip_, threads, writer());
+        };
+    }
+    sink.detail = [=, this, &referenceNames, &runNames](const ComparisonDetail& detail) {
+        // What the page draws is taken beside the table, mostly the writing of its file.
         std::future<void> drawn;
         if (page_ && run < kDetailedRuns) {
             drawn = std::async(threads > 1 ? std::launch::async : std::launch::deferred, [&] {
@@ -87,24 +104,17 @@ DetailSink DetailOutputs::sinkFor(std::size_t run, const std::string& name,
             });
         }
         if (table_) {
-            // The first run's rows go through the file's buffer, written by its own thread
-            // while the next blocks are made; the other runs' parts, made side by side, go past
-            // their buffers, so that each holds no more than its blocks in flight.
-            if (run == 0) {
-                writePerClusterRows(detail, name, referenceNames, runNames, gzip_, threads,
-                                    [this](std::string_view block) { table_->append(block); });
-            } else {
-                // Finished and let go at once: a run's part keeps no buffers while others run.
-                const std::unique_ptr<OutputFile> part = staged_.scratch(tablePath_);
-                writePerClusterRows(detail, name, referenceNames, runNames, gzip_, threads,
-                                    [&part](std::string_view block) { part->appendBlock(block); });
-                part->finish();
+            writeRunRows(detail, name, referenceNames, runNames, gzip_, threads, writer());
+            if (run > 0) {
+                (*part)->finish();
                 const std::lock_guard lock(mutex_);
-                parts_[run] = part->path();
+                parts_[run] = (*part)->path();
+                part->reset();
             }
         }
         if (drawn.valid()) drawn.get();
     };
+    return sink;
 }
 
 void DetailOutputs::finish(const ReferenceSummary& reference, const std::vector<RunRow>& rows) {

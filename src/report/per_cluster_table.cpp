@@ -20,8 +20,9 @@ void appendNumber(std::string& out, std::uint64_t value) {
     out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-// A row's numbers and separators at most, besides its prefix and names.
-constexpr std::size_t kRowNumberBytes = 4 * 20 + 5;
+// A row's bytes besides its prefix, as most rows have them: the text of a block grows past
+// this only for long names or large numbers.
+constexpr std::size_t kRowBytes = 40;
 
 // A run name as a table cell: a tab or a line feed becomes a space.
 std::string cellText(std::string_view name) {
@@ -63,44 +64,52 @@ std::string perClusterHead(bool gzip) {
     return member;
 }
 
-void writePerClusterRows(const ComparisonDetail& detail, std::string_view run,
-                         const ClusterNames& referenceNames, const ClusterNames& runNames,
-                         bool gzip, unsigned threads,
-                         const std::function<void(std::string_view)>& write) {
-    const std::string name = cellText(run);
-    const std::string referencePrefix = name + "\treference\t";
-    const std::string runPrefix = name + "\trun\t";
-    const std::uint32_t rows = detail.referenceClusters();
-    const std::uint32_t columns = detail.runClusters();
-    const std::size_t referenceBlocks = (std::size_t{rows} + kBlockClusters - 1) / kBlockClusters;
-    const std::size_t runBlocks = (std::size_t{columns} + kBlockClusters - 1) / kBlockClusters;
+namespace {
+
+// Writes the rows of clusters [0, clusters) of one side, a block of them made by
+// `appendBlock(from, to, text)`.
+template <typename AppendBlock>
+void writeSide(std::uint32_t clusters, bool gzip, unsigned threads,
+               const std::function<void(std::string_view)>& write, const AppendBlock& appendBlock) {
+    const std::size_t blocks = (std::size_t{clusters} + kBlockClusters - 1) / kBlockClusters;
     writeBlocksInOrder(
-        referenceBlocks + runBlocks, std::min(threads, kMostThreads),
+        blocks, std::min(threads, kMostThreads),
         [&](std::size_t block, std::string& text) {
-            std::string rowsText;
-            std::string& into = gzip ? rowsText : text;
-            into.reserve(kBlockClusters * (referencePrefix.size() + kRowNumberBytes + 32));
-            if (block < referenceBlocks) {
-                const auto from = static_cast<std::uint32_t>(block * kBlockClusters);
-                const std::uint32_t to = std::min(rows, from + kBlockClusters);
-                std::size_t cell = detail.firstCellOf(from);
-                for (std::uint32_t r = from; r < to; ++r) {
-                    const std::size_t start = cell;
-                    while (cell < detail.cells.size() && detail.cells[cell].reference == r)
-                        ++cell;
-                    appendRow(into, referencePrefix, referenceNames, r,
-                              detail.reference(r, start, cell), runNames);
-                }
-            } else {
-                const auto from =
-                    static_cast<std::uint32_t>((block - referenceBlocks) * kBlockClusters);
-                const std::uint32_t to = std::min(columns, from + kBlockClusters);
-                for (std::uint32_t c = from; c < to; ++c)
-                    appendRow(into, runPrefix, runNames, c, detail.run(c), referenceNames);
-            }
-            if (gzip) appendGzipMember(rowsText, text);
+            const auto from = static_cast<std::uint32_t>(block * kBlockClusters);
+            const std::uint32_t to = std::min(clusters, from + kBlockClusters);
+            if (!gzip) return appendBlock(from, to, text);
+            std::string rows;
+            appendBlock(from, to, rows);
+            appendGzipMember(rows, text);
         },
         write);
+}
+
+}  // namespace
+
+void writeReferenceRows(const ReferenceProgress& progress, std::string_view run,
+                        const ClusterNames& referenceNames, const ClusterNames& runNames, bool gzip,
+                        unsigned threads, const std::function<void(std::string_view)>& write) {
+    const std::string prefix = cellText(run) + "\treference\t";
+    writeSide(progress.referenceClusters(), gzip, threads, write,
+              [&](std::uint32_t from, std::uint32_t to, std::string& text) {
+                  progress.waitFor(to);
+                  text.reserve(std::size_t{to - from} * (prefix.size() + kRowBytes));
+                  for (std::uint32_t r = from; r < to; ++r)
+                      appendRow(text, prefix, referenceNames, r, progress.reference(r), runNames);
+              });
+}
+
+void writeRunRows(const ComparisonDetail& detail, std::string_view run,
+                  const ClusterNames& referenceNames, const ClusterNames& runNames, bool gzip,
+                  unsigned threads, const std::function<void(std::string_view)>& write) {
+    const std::string prefix = cellText(run) + "\trun\t";
+    writeSide(detail.runClusters(), gzip, threads, write,
+              [&](std::uint32_t from, std::uint32_t to, std::string& text) {
+                  text.reserve(std::size_t{to - from} * (prefix.size() + kRowBytes));
+                  for (std::uint32_t c = from; c < to; ++c)
+                      appendRow(text, prefix, runNames, c, detail.run(c), referenceNames);
+              });
 }
 
 }  // namespace clusterscore::report

@@ -12,9 +12,10 @@
 //   lacking   its reads that the other side does not list
 // A run's reference rows come first, then its run rows, each side in cluster order. Summed over
 // the reference rows, overlap is the sum of best overlaps behind the run's sensitivity; over
-// the run rows, the one behind its precision. `writePerClusterRows` formats a run's rows in
-// blocks on up to `threads` threads and hands them to `write` in order, one call at a time,
-// each block a gzip member of its own when `gzip` (io/deflater.hpp).
+// the run rows, the one behind its precision. `writeReferenceRows` and then `writeRunRows`
+// format a run's rows in blocks on up to `threads` threads and hand them to `write` in order,
+// one call at a time, each block a gzip member of its own when `gzip` (io/deflater.hpp); the
+// reference rows as the comparison finishes them.
 #pragma once
 
 #include <functional>
@@ -35,9 +36,11 @@ bool compressedPath(std::string_view path);
 // The header line as it starts the file.
 std::string perClusterHead(bool gzip);
 
-void writePerClusterRows(const ComparisonDetail& detail, std::string_view run,
-                         const ClusterNames& referenceNames, const ClusterNames& runNames,
-                         bool gzip, unsigned threads,
-                         const std::function<void(std::string_view)>& write);
+void writeReferenceRows(const ReferenceProgress& progress, std::string_view run,
+                        const ClusterNames& referenceNames, const ClusterNames& runNames, bool gzip,
+                        unsigned threads, const std::function<void(std::string_view)>& write);
+void writeRunRows(const ComparisonDetail& detail, std::string_view run,
+                  const ClusterNames& referenceNames, const ClusterNames& runNames, bool gzip,
+                  unsigned threads, const std::function<void(std::string_view)>& write);
 
 }  // namespace clusterscore::report

@@ -23,6 +23,8 @@ namespace {
 // before it needs it.
 constexpr std::uint32_t kFarColumns = 1 << 16;
 constexpr std::size_t kAhead = 16;
+// The loop tells the detail's reference rows as final this many at a time.
+constexpr std::uint32_t kRowsTold = 1 << 12;
 
 // What the comparison needs of one run, however its reads are known.
 struct RunShape {
@@ -96,6 +98,31 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
     metrics::ContingencyTable& table = tables.table;
     std::vector<std::uint32_t> touched;
     std::uint64_t lackingReads = 0;
+
+    // The reference clusters' rows of the detail are taken as the loop finishes them, every
+    // kRowsTold rows told; the loop's end tells them all, even when it ends by an exception, so
+    // that the thread taking them always ends.
+    std::vector<std::uint32_t> partners(sink ? rows : 0);
+    std::atomic<std::uint32_t> finished{0};
+    const auto tell = [&finished](std::uint32_t rowsFinal) {
+        finished.store(rowsFinal, std::memory_order_release);
+        finished.notify_all();
+    };
+    std::future<void> referenceTaken;
+    struct TellAll {
+        std::function<void()> tell;
+        ~TellAll() { tell(); }
+    };
+    const TellAll tellAll{[&] { tell(rows); }};
+    if (sink && sink.referenceRows) {
+        referenceTaken =
+            std::async(metricThreads > 1 ? std::launch::async : std::launch::deferred, [&] {
+                sink.referenceRows(ReferenceProgress{
+                    referenceSizes,
+                    std::span<const std::uint64_t>(rowStart.data(), std::size_t{rows} + 1),
+                    referenceBest.bestOverlaps, partners, &finished});
+            });
+    }
     // Many run clusters are far apart in memory: each is asked for a few reads before its turn.
     const bool far = columns >= kFarColumns;
     for (std::uint32_t r = 0; r < rows; ++r) {
@@ -122,6 +149,10 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
         }
         const std::uint64_t lacking = referenceSizes[r] - (rowStart[r + 1] - rowStart[r]);
         if (touched.size() + lacking >= 2) ++row.split;
+        if (sink) {
+            partners[r] = static_cast<std::uint32_t>(touched.size());
+            if ((r + 1) % kRowsTold == 0) tell(r + 1);
+        }
         // Each lacking read is a run cluster of its own, after the run's own clusters.
         for (std::uint64_t i = 0; i < lacking; ++i) {
             table.cells.push_back(metrics::ContingencyCell{
@@ -129,9 +160,11 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
         }
     }
     filed = {};
+    tell(rows);
+    if (referenceTaken.valid()) referenceTaken.get();  // and its error, if it had one
     if (sink) {
         const std::vector<std::uint64_t> runSizes = runSizesReady.get();
-        sink(ComparisonDetail{
+        sink.detail(ComparisonDetail{
             referenceSizes, std::span<const std::uint64_t>(rowStart.data(), std::size_t{rows} + 1),
             referenceBest.bestOverlaps, std::span<const RunColumn>(column.data(), columns),
             runSizes,

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -98,8 +99,37 @@ struct ComparisonDetail {
     }
 };
 
-// Given the detail of a run's comparison, before its metrics are taken.
-using DetailSink = std::function<void(const ComparisonDetail&)>;
+// The reference clusters' rows as the comparison's loop finishes them, so that they can be
+// written while it runs: row r is final once `waitFor(r + 1)` has returned.
+struct ReferenceProgress {
+    std::span<const std::uint64_t> referenceSizes;
+    std::span<const std::uint64_t> rowStart;
+    std::span<const Overlap> referenceBest;
+    std::span<const std::uint32_t> partners;               // run clusters sharing reads with each
+    const std::atomic<std::uint32_t>* finished = nullptr;  // rows final
+
+    std::uint32_t referenceClusters() const {
+        return static_cast<std::uint32_t>(referenceSizes.size());
+    }
+    // Waits until rows [0, end) are final.
+    void waitFor(std::uint32_t end) const {
+        for (std::uint32_t now; (now = finished->load(std::memory_order_acquire)) < end;)
+            finished->wait(now, std::memory_order_acquire);
+    }
+    ClusterMatch reference(std::uint32_t r) const {
+        const std::uint64_t lacking = referenceSizes[r] - (rowStart[r + 1] - rowStart[r]);
+        return ClusterMatch{referenceSizes[r], referenceBest[r], partners[r], lacking};
+    }
+};
+
+// What a run's comparison tells of its clusters: `referenceRows` is called on a thread of its
+// own as the loop over the reference clusters begins (or after it, with one thread), and
+// returns once it has taken them all; `detail` after the loop, before the metrics are taken.
+struct DetailSink {
+    std::function<void(const ReferenceProgress&)> referenceRows;
+    std::function<void(const ComparisonDetail&)> detail;
+    explicit operator bool() const { return static_cast<bool>(detail); }
+};
 
 // The reference's cluster sizes in distinct reads, which every run's comparison needs.
 std::vector<std::uint64_t> clusterSizes(const PlacedInput& input);
