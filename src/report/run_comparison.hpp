@@ -10,7 +10,10 @@
 // the standard metrics (metrics/scores.hpp): the reference's distinct reads, each in its first
 // cluster, a reference read that the run lacks being a run cluster of its own and a run read
 // that the reference lacks left out. Memory: 4 bytes a shared read, 8 a cluster of either side
-// and the table's cells.
+// and the table's cells. Given a `DetailSink`, it also tells what it found of every cluster of
+// both sides, for the per-cluster table and the report page: the reference clusters' rows as
+// its loop finishes them, then the whole detail (4 more bytes a reference cluster and 8 a run
+// cluster while it lasts).
 #pragma once
 
 #include <algorithm>
