@@ -34,7 +34,16 @@ std::size_t readAt(const InputFile& file, char* buffer, std::size_t count, std::
 }  // namespace
 
 std::optional<FileRanges> FileRanges::open(const std::string& path) {
-    auto file = std::make_shared<InputFile>(openFile(path));
+    // Looked at before it is opened: opening a named pipe would wait for its writer, and
+    // closing it again would leave the writer with no reader.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    std::shared_ptr<InputFile> file;
+    try {
+        file = std::make_shared<InputFile>(openFile(path));
+    } catch (const InputError&) {
+        return std::nullopt;
+    }
     if (!file->regular || file->startOffset != 0) return std::nullopt;
     char magic[2];
     if (readAt(*file, magic, sizeof magic, 0) == sizeof magic && magic[0] == '\x1f' &&

@@ -1,11 +1,11 @@
 // Reading one regular file in byte ranges, several ranges at once.
 //
-// `FileRanges::open(path)` opens `path` as io/input_file.hpp does (a path that cannot be opened,
-// or is a directory, throws `InputError("PATH: reason")`, the error that `openInput` would give)
-// and returns it when its content can be read in ranges: a regular file that does not start with
-// the gzip magic (1f 8b), whose content is then the file's own bytes. Anything else (standard
-// input, a pipe, a compressed file) gives nothing, for the caller to read it in order through
-// io/open_input.hpp.
+// `FileRanges::open(path)` opens `path` as io/input_file.hpp does and returns it when its content
+// can be read in ranges: a regular file that does not start with the gzip magic (1f 8b), whose
+// content is then the file's own bytes. Anything else gives nothing, for the caller to read it
+// in order through io/open_input.hpp, which gives the error of a path that cannot be read: a
+// compressed file, a path that cannot be opened, and what is not a regular file, which is told
+// before it is opened (a named pipe is never opened here, so its writer is left alone).
 //
 // `cutsAfterLineFeeds(parts)` splits the file into at most `parts` ranges of about equal size,
 // each but the last ending just after a line feed, so that every range holds whole lines; it

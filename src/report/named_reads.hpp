@@ -60,7 +60,8 @@ struct NamedReads {
     std::size_t ranges = 1;         // of its file parsed side by side; 1: read in order
 };
 
-// Below this, splitting a file costs more in threads than its parse takes.
+// Smaller files keep the reading in order, which the fuzz targets and most tests take: at 0.5 to
+// 1 GB/s, one this size is parsed in a tenth of a second or less, so splitting it saves little.
 constexpr std::uint64_t kSplitInputFrom = std::uint64_t{64} << 20;
 
 // With `keepClusterNames`, a named input's clusters keep their names (report/cluster_names.hpp).

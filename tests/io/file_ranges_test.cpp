@@ -1,6 +1,7 @@
 #include "io/file_ranges.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -94,16 +95,28 @@ TEST_F(FileRangesTest, ReadersReadTheirRangeInAnyPieces) {
     EXPECT_EQ(readRange(*file, 500, 500, 10), "");
 }
 
-// Only a plain regular file is read in ranges; an unreadable path fails as opening it would.
-TEST_F(FileRangesTest, CompressedFilesAndBadPathsAreNotRanges) {
+// Only a plain regular file is read in ranges: not a compressed one, a folder, a path that
+// does not exist or cannot be read, nor a named pipe, which is not even opened (that would wait
+// for a writer).
+TEST_F(FileRangesTest, OnlyPlainRegularFilesAreRanges) {
     write(std::string("\x1f\x8b\x08\x00", 4) + "rest");
     EXPECT_FALSE(FileRanges::open(path_.string()));
     write("\x1f");
     EXPECT_TRUE(FileRanges::open(path_.string()));
     write("");
     EXPECT_TRUE(FileRanges::open(path_.string()));
-    EXPECT_THROW(FileRanges::open(::testing::TempDir()), InputError);
-    EXPECT_THROW(FileRanges::open(path_.string() + ".missing"), InputError);
+    EXPECT_FALSE(FileRanges::open(::testing::TempDir()));
+    EXPECT_FALSE(FileRanges::open(path_.string() + ".missing"));
+    const std::string fifo = path_.string() + ".fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(FileRanges::open(fifo));
+    fs::remove(fifo);
+    if (::geteuid() != 0) {  // root reads whatever the mode says
+        write("x\n");
+        fs::permissions(path_, fs::perms::none);
+        EXPECT_FALSE(FileRanges::open(path_.string()));
+        fs::permissions(path_, fs::perms::owner_all);
+    }
 }
 
 // A file cut after it was opened fails its reader; one rewritten is told apart.
