@@ -113,7 +113,7 @@ class Records {
   public:
     void push_back(NamedRead read) {
         if (used_ == kBlock || blocks_.empty()) {
-            blocks_.emplace_back(kBlock);
+            blocks_.push_back(pageBlock<NamedRead>(kBlock));
             used_ = 0;
         }
         blocks_.back()[used_++] = read;
@@ -123,9 +123,9 @@ class Records {
     template <typename Take>
     void drain(const Take& take) {
         for (std::size_t b = 0; b < blocks_.size(); ++b) {
-            take(std::span<const NamedRead>(blocks_[b].data(),
+            take(std::span<const NamedRead>(blocks_[b].get(),
                                             b + 1 == blocks_.size() ? used_ : kBlock));
-            blocks_[b] = {};
+            blocks_[b].reset();
         }
         blocks_.clear();
         used_ = 0;
@@ -379,12 +379,12 @@ bool bucketGroup(std::vector<Part>& parts, unsigned g, unsigned groups, NamedRea
     for (std::size_t b = 0; b < 256; ++b) {
         if (ours(b)) largest = std::max(largest, out.buckets[b].size());
     }
-    PageBlock<NamedRead> scratch(largest);
+    const PageBlock<NamedRead> scratch = pageBlock<NamedRead>(largest);
     bool repeated = false;
     for (std::size_t b = 0; b < 256; ++b) {
         if (!ours(b)) continue;
         std::vector<NamedRead>& bucket = out.buckets[b];
-        sortBucket(bucket, scratch.data());
+        sortBucket(bucket, scratch.get());
         const auto last =
             std::unique(bucket.begin(), bucket.end(),
                         [](const NamedRead& x, const NamedRead& y) { return x.sameRead(y); });
