@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -11,13 +14,15 @@
 #include "cluster_file.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
+#include "io/file_ranges.hpp"
+#include "io/line_scanner.hpp"
 #include "io/open_input.hpp"
-#include "names/chunked_array.hpp"
 #include "names/input_pipeline.hpp"
 #include "names/read_ahead.hpp"
 #include "names/read_names.hpp"
 #include "names/summaries.hpp"
 #include "util/fingerprint.hpp"
+#include "util/page_block.hpp"
 
 namespace clusterscore::report {
 
@@ -26,6 +31,17 @@ namespace {
 NamedRead namedRead(std::string_view name, std::uint32_t cluster) {
     const Fingerprint key = fingerprintOf(name);
     return NamedRead{key.high, static_cast<std::uint32_t>(key.low >> 32), cluster};
+}
+
+ClusterNames namesOf(const std::vector<std::string_view>& names) {
+    std::size_t bytes = 0;
+    for (const std::string_view name : names)
+        bytes += name.size();
+    ClusterNames held = ClusterNames::held();
+    held.reserve(names.size(), bytes);
+    for (const std::string_view name : names)
+        held.add(name);
+    return held;
 }
 
 // Cluster numbers by key, in order of first appearance. Memberships of one cluster usually
@@ -49,25 +65,30 @@ class ClusterNumbers {
     std::uint32_t count() const { return count_; }
     void keepNames() { keepNames_ = true; }
 
+    // Each cluster by number: its key, or for a cluster of its own its read's name (empty
+    // unless names are kept).
+    struct Numbered {
+        std::string_view name;
+        bool own;
+    };
+    std::vector<Numbered> byNumber() const {
+        std::vector<Numbered> numbered(count_, Numbered{{}, true});
+        for (const auto& [key, number] : numbers_)
+            numbered[number] = Numbered{key, false};
+        for (const auto& [number, read] : ownNames_)
+            numbered[number].name = read;
+        return numbered;
+    }
+
     // The clusters' names in number order; the numbers are left empty.
     ClusterNames takeNames() {
-        std::vector<const std::string*> byNumber(count_, nullptr);
-        std::size_t bytes = 0;
-        for (const auto& [key, number] : numbers_) {
-            byNumber[number] = &key;
-            bytes += key.size();
-        }
-        for (const auto& [number, read] : ownNames_) {
-            byNumber[number] = &read;
-            bytes += read.size();
-        }
-        ClusterNames names = ClusterNames::held();
-        names.reserve(count_, bytes);
-        for (const std::string* name : byNumber)
-            names.add(*name);
+        std::vector<std::string_view> names;
+        for (const Numbered& cluster : byNumber())
+            names.push_back(cluster.name);
+        ClusterNames held = namesOf(names);
         numbers_.clear();
         ownNames_.clear();
-        return names;
+        return held;
     }
 
   private:
@@ -85,99 +106,438 @@ class ClusterNumbers {
     bool keepNames_ = false;
 };
 
-// Parses a tool's output or a truth table into `reads`, with the notes the converter gives.
-void parseNamed(const Input& input, const TableRules& table, SharedProgress& progress,
-                const NoteSink& note, bool keepClusterNames, ChunkedArray<NamedRead>& reads,
-                NamedReads& out) {
-    const ByteSource source = openInput(input.path);
+// Reads appended a block at a time and handed on block by block, each block freed as soon as
+// it has been handed on (util/page_block.hpp): a part's groups fill side by side while the
+// buckets grow, and what they give back must be free memory at once.
+class Records {
+  public:
+    void push_back(NamedRead read) {
+        if (used_ == kBlock || blocks_.empty()) {
+            blocks_.push_back(pageBlock<NamedRead>(kBlock));
+            used_ = 0;
+        }
+        blocks_.back()[used_++] = read;
+    }
+    // Hands each block's reads to `take`, in order, freeing each block after it; leaves the
+    // records empty.
+    template <typename Take>
+    void drain(const Take& take) {
+        for (std::size_t b = 0; b < blocks_.size(); ++b) {
+            take(std::span<const NamedRead>(blocks_[b].get(),
+                                            b + 1 == blocks_.size() ? used_ : kBlock));
+            blocks_[b].reset();
+        }
+        blocks_.clear();
+        used_ = 0;
+    }
+
+  private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 16;  // 1 MiB
+
+    std::vector<PageBlock<NamedRead>> blocks_;
+    std::size_t used_ = 0;  // of the last block
+};
+
+// Reads as one parse gave them, in the order it met them, apart by the thread that is to sort
+// their buckets: of `groups` threads, thread g sorts the buckets b with b * groups / 256 == g, and
+// reads only its own group of every part. `sizes` counts each bucket's reads; `clusterOf` takes
+// the parse's cluster numbers to the input's (empty, they are the input's).
+struct Part {
+    explicit Part(unsigned groups) : byGroup(groups) {}
+
+    std::vector<Records> byGroup;
+    std::array<std::uint64_t, 256> sizes{};
+    std::vector<std::uint32_t> clusterOf;
+
+    void add(NamedRead read) {
+        const std::size_t bucket = read.high >> 56;
+        ++sizes[bucket];
+        byGroup[bucket * byGroup.size() / 256].push_back(read);
+    }
+};
+
+// One parse of a named input, whole or a range of it. Ranges are parsed side by side, each
+// into its own, which must then share no cache line with another's.
+struct alignas(64) Parsed {
+    explicit Parsed(unsigned groups) : part(groups) {}
+
+    Part part;
     ClusterNumbers clusters;
-    if (keepClusterNames) clusters.keepNames();
-    const InputNotes notes = parseClusterBatches(
-        *input.format, readAhead(progress.counting(source.read)), source.name,
+    InputNotes notes;
+    std::uint64_t memberships = 0;
+    std::string firstRead;
+};
+
+void parseInto(InputFormat format, const ByteReader& read, const std::string& path,
+               const TableRules& rules, Parsed& parsed) {
+    parsed.notes = parseClusterBatches(
+        format, read, path,
         [&](std::span<const Membership> batch) {
             for (const Membership& membership : batch) {
-                if (out.memberships++ == 0) out.firstRead = membership.read;
+                if (parsed.memberships++ == 0) parsed.firstRead = membership.read;
                 const std::uint32_t cluster = membership.ownCluster
-                                                  ? clusters.fresh(membership.read)
-                                                  : clusters.of(membership.cluster);
-                reads.push_back(namedRead(membership.read, cluster));
+                                                  ? parsed.clusters.fresh(membership.read)
+                                                  : parsed.clusters.of(membership.cluster);
+                parsed.part.add(namedRead(membership.read, cluster));
             }
         },
-        table);
-    out.clusters = clusters.count();
-    if (keepClusterNames) out.clusterNames = clusters.takeNames();
-    noteAbout(input, source.name, notes, Clustering{}, note);
+        rules);
+}
+
+// Parses a tool's output or a truth table in file order, with the notes the converter gives.
+void parseNamed(const Input& input, const TableRules& table, SharedProgress& progress,
+                const NoteSink& note, bool keepClusterNames, std::vector<Part>& parts,
+                unsigned threads, NamedReads& out) {
+    const ByteSource source = openInput(input.path);
+    Parsed parsed(threads);
+    if (keepClusterNames) parsed.clusters.keepNames();
+    parseInto(*input.format, readAhead(progress.counting(source.read)), source.name, table, parsed);
+    out.memberships = parsed.memberships;
+    out.firstRead = std::move(parsed.firstRead);
+    out.clusters = parsed.clusters.count();
+    if (keepClusterNames) out.clusterNames = parsed.clusters.takeNames();
+    noteAbout(input, source.name, parsed.notes, Clustering{}, note);
+    parts.push_back(std::move(parsed.part));
+}
+
+// The same bytes after a line feed: a range that starts inside the file does not start the
+// input, so that a byte-order mark there stays part of its line, as it is in the file; the
+// empty line is skipped as all empty lines are.
+ByteReader afterLineFeed(ByteReader read) {
+    return [read = std::move(read), fed = false](char* buffer,
+                                                 std::size_t capacity) mutable -> std::size_t {
+        if (fed || capacity == 0) return read(buffer, capacity);
+        fed = true;
+        buffer[0] = '\n';
+        return 1;
+    };
+}
+
+ByteReader readerOf(std::string text) {
+    return
+        [text = std::move(text), at = std::size_t{0}](char* buffer, std::size_t capacity) mutable {
+            const std::size_t got = std::min(capacity, text.size() - at);
+            std::copy_n(text.data() + at, got, buffer);
+            at += got;
+            return got;
+        };
+}
+
+bool pickedColumns(InputFormat format, const TableRules& table) {
+    return (format == InputFormat::truth || format == InputFormat::truthReversed) &&
+           (!table.readColumn.empty() || !table.labelColumn.empty());
+}
+
+// The columns that --columns picks, as numbers, where the first data line of `firstRange` is
+// the header that names them: the parser itself reads that line as a header, and then a line
+// whose fields are their own positions, so that it picks them as it picks them in the file.
+// Nothing when the range holds no data line or the columns pick nothing.
+std::optional<TableRules> columnsByNumber(InputFormat format, const ByteReader& firstRange,
+                                          const std::string& path, const TableRules& table) {
+    LineScanner lines(firstRange, path);
+    std::string header;
+    bool found = false;
+    try {
+        while (!found && lines.next()) {
+            const std::string_view line = lines.line();
+            found = !line.empty() && line[0] != '#';
+            if (found) header = line;
+        }
+    } catch (const InputError&) {
+        return std::nullopt;
+    }
+    if (!found) return std::nullopt;
+    std::size_t width =
+        static_cast<std::size_t>(std::count(header.begin(), header.end(), '\t')) + 1;
+    for (const std::string* column : {&table.readColumn, &table.labelColumn}) {
+        const bool number = !column->empty() && column->size() <= 6 &&
+                            std::all_of(column->begin(), column->end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+        if (number) width = std::max<std::size_t>(width, std::stoul(*column));
+    }
+    // A line feed first, so that a byte-order mark that starts the line stays in it; a carriage
+    // return before the line's own feed, so that one that ends the line stays in it too.
+    std::string text = "\n" + header + "\r\n";
+    for (std::size_t i = 0; i < width; ++i)
+        text += std::to_string(i) + (i + 1 < width ? "\t" : "\n");
+    TableRules asHeader = table;
+    asHeader.header = HeaderRule::skip;
+    std::vector<std::string> picked;  // the label's position, then the read's
+    try {
+        parseClusterBatches(
+            format, readerOf(std::move(text)), path,
+            [&](std::span<const Membership> batch) {
+                for (const Membership& membership : batch) {
+                    picked.emplace_back(membership.cluster);
+                    picked.emplace_back(membership.read);
+                }
+            },
+            asHeader);
+    } catch (const InputError&) {
+        return std::nullopt;
+    }
+    if (picked.size() != 2) return std::nullopt;
+    TableRules numbered = table;
+    numbered.labelColumn = std::to_string(std::stoul(picked[0]) + 1);
+    numbered.readColumn = std::to_string(std::stoul(picked[1]) + 1);
+    return numbered;
+}
+
+// Numbers the clusters of the ranges as the input in order numbers them, by their first
+// member, range after range; sets each range's `clusterOf` and returns the count.
+std::uint32_t numberAcross(std::vector<Parsed>& ranges, bool keepClusterNames, NamedReads& out) {
+    std::unordered_map<std::string_view, std::uint32_t> numbers;
+    std::vector<std::string_view> names;
+    std::uint32_t count = 0;
+    for (Parsed& range : ranges) {
+        const std::vector<ClusterNumbers::Numbered> clusters = range.clusters.byNumber();
+        std::vector<std::uint32_t>& clusterOf = range.part.clusterOf;
+        clusterOf.reserve(clusters.size());
+        for (const ClusterNumbers::Numbered& cluster : clusters) {
+            const auto [at, added] = cluster.own ? std::pair{numbers.end(), true}
+                                                 : numbers.try_emplace(cluster.name, count);
+            clusterOf.push_back(added ? count : at->second);
+            if (!added) continue;
+            ++count;
+            if (keepClusterNames) names.push_back(cluster.name);
+        }
+    }
+    if (keepClusterNames) out.clusterNames = namesOf(names);
+    return count;
 }
 
 // Reads a cluster file as the scorer does, its reads named by their identifiers' text.
 void parseIdentifiers(const Input& input, SharedProgress& progress, const NoteSink& note,
-                      ChunkedArray<NamedRead>& reads, NamedReads& out) {
+                      std::vector<Part>& parts, unsigned threads, NamedReads& out) {
     PlacedInput placed = readIdentifiers(input, progress, note);
     out.clusters = placed.clusters;
     out.memberships = placed.memberships;
+    Part& part = parts.emplace_back(threads);
     forEachPlacement(placed.placements, [&](std::uint32_t read, std::uint32_t cluster) {
         const std::string text = std::to_string(read);
         if (out.firstRead.empty()) out.firstRead = text;
-        reads.push_back(namedRead(text, cluster));
+        part.add(namedRead(text, cluster));
     });
 }
 
-// Moves `reads` into buckets by their top byte, each sorted, freeing the chunks as it goes;
-// returns whether a read was listed twice, each then kept once in its lowest cluster.
-bool sortIntoBuckets(ChunkedArray<NamedRead>& reads, unsigned threads, NamedReads& out) {
-    std::array<std::size_t, 256> sizes{};
-    for (std::uint64_t i = 0; i < reads.size(); ++i)
-        ++sizes[reads[i].high >> 56];
-    for (std::size_t b = 0; b < 256; ++b)
-        out.buckets[b].reserve(sizes[b]);
-    for (std::uint64_t i = 0; i < reads.size(); ++i) {
-        const NamedRead read = reads[i];
-        out.buckets[read.high >> 56].push_back(read);
-        if ((i + 1) % ChunkedArray<NamedRead>::kBlock == 0) reads.release(i + 1);
+bool inReadOrder(const NamedRead& x, const NamedRead& y) {
+    return x < y || (x.sameRead(y) && x.cluster < y.cluster);
+}
+
+// One pass of a counting sort of `from` into `to` by the byte of `high` at `shift`.
+void countingPass(std::span<const NamedRead> from, NamedRead* to, unsigned shift) {
+    std::array<std::size_t, 256> starts{};
+    for (const NamedRead& read : from)
+        ++starts[(read.high >> shift) & 0xff];
+    std::size_t start = 0;
+    for (std::size_t& at : starts)
+        start += std::exchange(at, start);
+    for (const NamedRead& read : from)
+        to[starts[(read.high >> shift) & 0xff]++] = read;
+}
+
+// Sorts a bucket by read, equal reads by cluster, `scratch` room for as many reads: by the two
+// bytes below the top one (which the bucket's reads share) in two passes of a counting sort,
+// then each run of reads that share them by the whole order. Fingerprints make such runs short;
+// a read listed many times makes a long one, which is sorted as any other.
+void sortBucket(std::vector<NamedRead>& bucket, NamedRead* scratch) {
+    countingPass(bucket, scratch, 40);
+    countingPass(std::span<const NamedRead>(scratch, bucket.size()), bucket.data(), 48);
+    for (auto run = bucket.begin(); run != bucket.end();) {
+        const std::uint64_t prefix = run->high >> 40;
+        auto end = run + 1;
+        while (end != bucket.end() && end->high >> 40 == prefix)
+            ++end;
+        if (end - run > 1) std::sort(run, end, inReadOrder);
+        run = end;
     }
-    reads = {};
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> repeated{false};
-    const auto sortBuckets = [&] {
-        for (std::size_t b; (b = next++) < 256;) {
-            std::vector<NamedRead>& bucket = out.buckets[b];
-            // Equal reads end up in cluster order: the first kept is the lowest cluster.
-            std::sort(bucket.begin(), bucket.end(), [](const NamedRead& x, const NamedRead& y) {
-                return x < y || (x.sameRead(y) && x.cluster < y.cluster);
-            });
-            const auto last =
-                std::unique(bucket.begin(), bucket.end(),
-                            [](const NamedRead& x, const NamedRead& y) { return x.sameRead(y); });
-            if (last != bucket.end()) {
-                repeated = true;
-                bucket.erase(last, bucket.end());
+}
+
+// Moves group g's reads of every part into their buckets, in part order, and sorts those
+// buckets; true if a read was listed twice, each then kept once in its lowest cluster. The
+// buckets are reserved here, by the thread that fills them, so that they take the memory that
+// its parse gave back. A part's group is freed as it is moved.
+bool bucketGroup(std::vector<Part>& parts, unsigned g, unsigned groups, NamedReads& out) {
+    const auto ours = [&](std::size_t b) { return b * groups / 256 == g; };
+    for (std::size_t b = 0; b < 256; ++b) {
+        if (!ours(b)) continue;
+        std::uint64_t size = 0;
+        for (const Part& part : parts)
+            size += part.sizes[b];
+        out.buckets[b].reserve(size);
+    }
+    for (Part& part : parts) {
+        const std::uint32_t* clusterOf = part.clusterOf.empty() ? nullptr : part.clusterOf.data();
+        part.byGroup[g].drain([&](std::span<const NamedRead> reads) {
+            for (NamedRead read : reads) {
+                if (clusterOf != nullptr) read.cluster = clusterOf[read.cluster];
+                out.buckets[read.high >> 56].push_back(read);
             }
+        });
+    }
+    std::size_t largest = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+        if (ours(b)) largest = std::max(largest, out.buckets[b].size());
+    }
+    const PageBlock<NamedRead> scratch = pageBlock<NamedRead>(largest);
+    bool repeated = false;
+    for (std::size_t b = 0; b < 256; ++b) {
+        if (!ours(b)) continue;
+        std::vector<NamedRead>& bucket = out.buckets[b];
+        sortBucket(bucket, scratch.get());
+        const auto last =
+            std::unique(bucket.begin(), bucket.end(),
+                        [](const NamedRead& x, const NamedRead& y) { return x.sameRead(y); });
+        if (last != bucket.end()) {
+            repeated = true;
+            bucket.erase(last, bucket.end());
+        }
+    }
+    return repeated;
+}
+
+// Runs work(t) for t in [0, threads), each on a thread of its own, t = 0 on the calling one;
+// rethrows the first exception in t order once all have ended.
+template <typename Work>
+void onThreads(unsigned threads, const Work& work) {
+    std::vector<std::exception_ptr> errors(threads);
+    const auto run = [&](unsigned t) {
+        try {
+            work(t);
+        } catch (...) {
+            errors[t] = std::current_exception();
         }
     };
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < threads; ++t)
-        helpers.emplace_back(sortBuckets);
-    sortBuckets();
+        helpers.emplace_back(run, t);
+    run(0);
     for (std::thread& helper : helpers)
         helper.join();
-    for (const std::vector<NamedRead>& bucket : out.buckets)
-        out.reads += bucket.size();
+    for (const std::exception_ptr& error : errors) {
+        if (error) std::rethrow_exception(error);
+    }
+}
+
+// Moves the parts' reads into buckets by their top byte, each sorted, on `groups` threads (the
+// parts' count of groups); true if a read was listed twice.
+bool sortIntoBuckets(std::vector<Part>& parts, unsigned groups, NamedReads& out) {
+    std::atomic<bool> repeated{false};
+    onThreads(groups, [&](unsigned g) {
+        if (bucketGroup(parts, g, groups, out)) repeated = true;
+    });
+    parts.clear();
     return repeated;
+}
+
+// Reads a large table in ranges of its file, each parsed on a thread of its own, which then
+// moves and sorts a share of the buckets; returns whether a read was listed twice. Nothing when
+// the input is not one to split that way, or when a range fails or holds what only the whole
+// file's order can tell: the caller then reads it in order, which gives every error and note as
+// it stands.
+std::optional<bool> readInRanges(const Input& input, const TableRules& table, unsigned threads,
+                                 std::uint64_t splitFrom, SharedProgress& progress,
+                                 const NoteSink& note, bool keepClusterNames, NamedReads& out) {
+    const InputFormat format = *input.format;
+    if (threads < 2 || input.path == kStandardInputPath ||
+        (format != InputFormat::mmseqs && format != InputFormat::truth &&
+         format != InputFormat::truthReversed)) {
+        return std::nullopt;
+    }
+    const std::optional<FileRanges> file = FileRanges::open(input.path);
+    if (!file || file->size() < splitFrom || file->size() == 0) return std::nullopt;
+    const std::vector<std::uint64_t> ends = file->cutsAfterLineFeeds(threads);
+    if (ends.size() < 2) return std::nullopt;
+    // Only the first range may start with a header: the others read every line as data.
+    std::optional<TableRules> later = table;
+    if (pickedColumns(format, table))
+        later = columnsByNumber(format, file->reader(0, ends[0]), input.path, table);
+    if (!later) return std::nullopt;
+    later->header = HeaderRule::keep;
+
+    std::vector<Parsed> ranges;
+    ranges.reserve(ends.size());
+    for (std::size_t r = 0; r < ends.size(); ++r)
+        ranges.emplace_back(threads);
+    std::vector<char> failed(ends.size(), 0);  // by range; not vector<bool>, whose bits share words
+    std::vector<Part> parts;
+    bool whole = false;  // every range parsed, and the first holds the first data line
+    std::atomic<bool> repeated{false};
+    std::barrier parsed(static_cast<std::ptrdiff_t>(threads));
+    onThreads(threads, [&](unsigned t) {
+        if (t < ranges.size()) {
+            try {
+                if (keepClusterNames) ranges[t].clusters.keepNames();
+                const std::uint64_t begin = t == 0 ? 0 : ends[t - 1];
+                ByteReader read = progress.counting(file->reader(begin, ends[t]));
+                if (t > 0) read = afterLineFeed(std::move(read));
+                parseInto(format, read, input.path, t == 0 ? table : *later, ranges[t]);
+            } catch (...) {
+                failed[t] = 1;
+            }
+        }
+        parsed.arrive_and_wait();
+        if (t == 0) {
+            try {
+                whole = std::find(failed.begin(), failed.end(), 1) == failed.end() &&
+                        (ranges[0].memberships > 0 || ranges[0].notes.headerLine > 0) &&
+                        file->unchanged();
+                if (whole) {
+                    InputNotes notes = std::move(ranges[0].notes);
+                    for (Parsed& range : ranges) {
+                        if (out.memberships == 0) out.firstRead = std::move(range.firstRead);
+                        out.memberships += range.memberships;
+                        if (&range == &ranges[0]) continue;
+                        notes.names += range.notes.names;
+                        notes.namesAtCdhitCut += range.notes.namesAtCdhitCut;
+                        notes.longestName = std::max(notes.longestName, range.notes.longestName);
+                        notes.columns = std::max(notes.columns, range.notes.columns);
+                    }
+                    out.clusters = numberAcross(ranges, keepClusterNames, out);
+                    out.ranges = ranges.size();
+                    noteAbout(input, input.path, notes, Clustering{}, note);
+                    for (Parsed& range : ranges)
+                        parts.push_back(std::move(range.part));
+                }
+                ranges.clear();
+            } catch (...) {
+                whole = false;
+                parsed.arrive_and_wait();
+                throw;
+            }
+        }
+        parsed.arrive_and_wait();
+        if (whole && bucketGroup(parts, t, threads, out)) repeated = true;
+    });
+    if (!whole) return std::nullopt;
+    return repeated.load();
 }
 
 }  // namespace
 
 NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned threads,
-                          SharedProgress& progress, const NoteSink& note, bool keepClusterNames) {
+                          SharedProgress& progress, const NoteSink& note, bool keepClusterNames,
+                          std::uint64_t splitFrom) {
     NamedReads out;
     out.name = input.name;
-    ChunkedArray<NamedRead> reads;
+    threads = std::clamp(threads, 1u, 256u);
+    std::optional<bool> repeatedRead;
     if (input.format) {
-        parseNamed(input, table, progress, note, keepClusterNames, reads, out);
-    } else {
-        parseIdentifiers(input, progress, note, reads, out);
+        repeatedRead =
+            readInRanges(input, table, threads, splitFrom, progress, note, keepClusterNames, out);
     }
-    const bool repeated = sortIntoBuckets(reads, std::max(1u, threads), out);
+    if (!repeatedRead) {
+        std::vector<Part> parts;
+        if (input.format) {
+            parseNamed(input, table, progress, note, keepClusterNames, parts, threads, out);
+        } else {
+            parseIdentifiers(input, progress, note, parts, threads, out);
+        }
+        repeatedRead = sortIntoBuckets(parts, threads, out);
+    }
+    for (const std::vector<NamedRead>& bucket : out.buckets)
+        out.reads += bucket.size();
+    const bool repeated = *repeatedRead;
     if (repeated && input.format && *input.format != InputFormat::uc) {
         // Only a regular file can be read again, for the converter's builder to find the
         // repeat and say on which lines it stands.

@@ -13,9 +13,20 @@
 // which is where the scorer places it in the converter's output; where the format lists each
 // read once (all but --uc and cluster files), the input is read again by the converter's own
 // builder for its error, which names the line.
+//
+// A table (mmseqs, truth, truth-rev) in a regular, uncompressed file of at least `splitFrom`
+// bytes is parsed on `threads` threads at once (two or more), in as many ranges of the file cut
+// just after a line feed: the first range by the header rules, the others as data, with
+// --columns given by name picked by the positions that the header line gives them. The result is
+// the one that reading it in order gives: clusters numbered by their first member in the file,
+// the same names, notes and counts; a range that fails, or a first range without a data line,
+// has the file read again in order, which gives the error, with its line, as it stands. Other
+// inputs (CD-HIT, --uc, cluster files, gzip, pipes, standard input, smaller files) are read in
+// order. Tests pass a small `splitFrom` to take the split path on small files.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,11 +57,16 @@ struct NamedReads {
     std::uint64_t memberships = 0;  // reads listed, repeats included
     std::string firstRead;          // the first listed, for messages
     ClusterNames clusterNames;      // held when asked for, numbers otherwise
+    std::size_t ranges = 1;         // of its file parsed side by side; 1: read in order
 };
+
+// Smaller files keep the reading in order, which the fuzz targets and most tests take: at 0.5 to
+// 1 GB/s, one this size is parsed in a tenth of a second or less, so splitting it saves little.
+constexpr std::uint64_t kSplitInputFrom = std::uint64_t{64} << 20;
 
 // With `keepClusterNames`, a named input's clusters keep their names (report/cluster_names.hpp).
 NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned threads,
                           SharedProgress& progress, const NoteSink& note,
-                          bool keepClusterNames = false);
+                          bool keepClusterNames = false, std::uint64_t splitFrom = kSplitInputFrom);
 
 }  // namespace clusterscore::report
