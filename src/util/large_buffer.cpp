@@ -8,21 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "util/address_sanitizer.hpp"
+
 namespace clusterscore {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMapDirectly = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMapDirectly = false;
-#else
-constexpr bool kMapDirectly = true;
-#endif
-#else
-constexpr bool kMapDirectly = true;
-#endif
+constexpr bool kMapDirectly = !kAddressSanitized;
 
 // Below this the ordinary allocator does as well, and a huge page would mostly be wasted.
 constexpr std::size_t kMapFrom = std::size_t{1} << 21;

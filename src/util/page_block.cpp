@@ -4,21 +4,13 @@
 
 #include <new>
 
+#include "util/address_sanitizer.hpp"
+
 namespace clusterscore {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMapped = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMapped = false;
-#else
-constexpr bool kMapped = true;
-#endif
-#else
-constexpr bool kMapped = true;
-#endif
+constexpr bool kMapped = !kAddressSanitized;
 
 }  // namespace
 
