@@ -7,6 +7,7 @@
 // file's non-empty lines, and hold nothing. Memory: a named input's names and 8 bytes each.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,18 @@
 #include <vector>
 
 namespace clusterscore::report {
+
+// A name as one cell of a table row, in place: a tab or a line feed becomes a space, so that
+// rows stay rows.
+inline void makeTableCell(char* begin, char* end) {
+    std::replace_if(
+        begin, end, [](char c) { return c == '\t' || c == '\n'; }, ' ');
+}
+inline std::string tableCell(std::string_view name) {
+    std::string cell(name);
+    makeTableCell(cell.data(), cell.data() + cell.size());
+    return cell;
+}
 
 class ClusterNames {
   public:
@@ -25,13 +38,11 @@ class ClusterNames {
         names.held_ = true;
         return names;
     }
-    // A tab or a line feed in a name becomes a space, so that table rows stay rows.
+    // Names are held as table cells (`makeTableCell`).
     void add(std::string_view name) {
         const std::size_t start = text_.size();
         text_.append(name);
-        for (std::size_t i = start; i < text_.size(); ++i) {
-            if (text_[i] == '\t' || text_[i] == '\n') text_[i] = ' ';
-        }
+        makeTableCell(text_.data() + start, text_.data() + text_.size());
         ends_.push_back(text_.size());
     }
     void reserve(std::size_t clusters, std::size_t bytes) {

@@ -24,15 +24,6 @@ void appendNumber(std::string& out, std::uint64_t value) {
 // this only for long names or large numbers.
 constexpr std::size_t kRowBytes = 40;
 
-// A run name as a table cell: a tab or a line feed becomes a space.
-std::string cellText(std::string_view name) {
-    std::string text(name);
-    for (char& c : text) {
-        if (c == '\t' || c == '\n') c = ' ';
-    }
-    return text;
-}
-
 void appendRow(std::string& out, std::string_view prefix, const ClusterNames& names,
                std::uint32_t cluster, const ClusterMatch& match, const ClusterNames& otherNames) {
     out.append(prefix);
@@ -90,7 +81,7 @@ void writeSide(std::uint32_t clusters, bool gzip, unsigned threads,
 void writeReferenceRows(const ReferenceProgress& progress, std::string_view run,
                         const ClusterNames& referenceNames, const ClusterNames& runNames, bool gzip,
                         unsigned threads, const std::function<void(std::string_view)>& write) {
-    const std::string prefix = cellText(run) + "\treference\t";
+    const std::string prefix = tableCell(run) + "\treference\t";
     writeSide(progress.referenceClusters(), gzip, threads, write,
               [&](std::uint32_t from, std::uint32_t to, std::string& text) {
                   progress.waitFor(to);
@@ -103,7 +94,7 @@ void writeReferenceRows(const ReferenceProgress& progress, std::string_view run,
 void writeRunRows(const ComparisonDetail& detail, std::string_view run,
                   const ClusterNames& referenceNames, const ClusterNames& runNames, bool gzip,
                   unsigned threads, const std::function<void(std::string_view)>& write) {
-    const std::string prefix = cellText(run) + "\trun\t";
+    const std::string prefix = tableCell(run) + "\trun\t";
     writeSide(detail.runClusters(), gzip, threads, write,
               [&](std::uint32_t from, std::uint32_t to, std::string& text) {
                   text.reserve(std::size_t{to - from} * (prefix.size() + kRowBytes));

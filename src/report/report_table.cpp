@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "report/cluster_names.hpp"
 #include "util/score_text.hpp"
 
 namespace clusterscore::report {
@@ -51,14 +52,6 @@ std::string jsonString(const std::string& text) {
     return quoted + "\"";
 }
 
-// A name as one field of a row.
-std::string fieldText(const std::string& name) {
-    std::string field = name;
-    std::replace_if(
-        field.begin(), field.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
-    return field;
-}
-
 // The row's values in column order, written by `number` for the metrics and `score` for the
 // three scores.
 std::vector<std::string> values(const RunRow& row, const std::function<std::string(float)>& score,
@@ -85,7 +78,7 @@ std::vector<std::string> values(const RunRow& row, const std::function<std::stri
 }
 
 std::vector<std::string> plainValues(const RunRow& row) {
-    return values(row, scoreText, metricText, fieldText);
+    return values(row, scoreText, metricText, tableCell);
 }
 
 std::string tsv(const std::vector<RunRow>& rows) {
