@@ -18,7 +18,6 @@ void appendGzipMember(std::string_view data, std::string& out) {
     const auto levelBuffer = std::make_unique<std::uint8_t[]>(ISAL_DEF_LVL1_DEFAULT);
     stream.level_buf = levelBuffer.get();
     stream.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
-    stream.end_of_stream = 0;
     stream.flush = NO_FLUSH;
     const std::size_t start = out.size();
     std::size_t written = 0;

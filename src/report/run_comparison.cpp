@@ -108,6 +108,9 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
         finished.store(rowsFinal, std::memory_order_release);
         finished.notify_all();
     };
+    const ReferenceRows referenceRows{
+        referenceSizes, std::span<const std::uint64_t>(rowStart.data(), std::size_t{rows} + 1),
+        referenceBest.bestOverlaps, partners};
     std::future<void> referenceTaken;
     struct TellAll {
         std::function<void()> tell;
@@ -117,10 +120,7 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
     if (sink && sink.referenceRows) {
         referenceTaken =
             std::async(metricThreads > 1 ? std::launch::async : std::launch::deferred, [&] {
-                sink.referenceRows(ReferenceProgress{
-                    referenceSizes,
-                    std::span<const std::uint64_t>(rowStart.data(), std::size_t{rows} + 1),
-                    referenceBest.bestOverlaps, partners, &finished});
+                sink.referenceRows(ReferenceProgress{referenceRows, &finished});
             });
     }
     // Many run clusters are far apart in memory: each is asked for a few reads before its turn.
@@ -165,9 +165,7 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
     if (sink) {
         const std::vector<std::uint64_t> runSizes = runSizesReady.get();
         sink.detail(ComparisonDetail{
-            referenceSizes, std::span<const std::uint64_t>(rowStart.data(), std::size_t{rows} + 1),
-            referenceBest.bestOverlaps, std::span<const RunColumn>(column.data(), columns),
-            runSizes,
+            referenceRows, std::span<const RunColumn>(column.data(), columns), runSizes,
             std::span<const metrics::ContingencyCell>(table.cells.data(), table.cells.size())});
     }
     SharedReadTable& runBest = tables.runBest;

@@ -66,18 +66,29 @@ struct ClusterMatch {
     std::uint64_t lacking = 0;   // its reads that the other side does not list
 };
 
-struct ComparisonDetail {
+// The reference clusters as the comparison found them: row r shares rowStart[r + 1] -
+// rowStart[r] reads with the run, its best overlap is referenceBest[r], and partners[r] run
+// clusters share reads with it.
+struct ReferenceRows {
     std::span<const std::uint64_t> referenceSizes;
-    std::span<const std::uint64_t>
-        rowStart;  // reference cluster r shares rowStart[r+1]-rowStart[r]
+    std::span<const std::uint64_t> rowStart;
     std::span<const Overlap> referenceBest;
-    std::span<const RunColumn> columns;
-    std::span<const std::uint64_t> runSizes;  // distinct reads
-    std::span<const metrics::ContingencyCell> cells;
+    std::span<const std::uint32_t> partners;
 
     std::uint32_t referenceClusters() const {
         return static_cast<std::uint32_t>(referenceSizes.size());
     }
+    ClusterMatch reference(std::uint32_t r) const {
+        const std::uint64_t lacking = referenceSizes[r] - (rowStart[r + 1] - rowStart[r]);
+        return ClusterMatch{referenceSizes[r], referenceBest[r], partners[r], lacking};
+    }
+};
+
+struct ComparisonDetail : ReferenceRows {
+    std::span<const RunColumn> columns;
+    std::span<const std::uint64_t> runSizes;  // distinct reads
+    std::span<const metrics::ContingencyCell> cells;
+
     std::uint32_t runClusters() const { return static_cast<std::uint32_t>(columns.size()); }
     // The first cell of reference cluster r, or of the first one after it that has cells.
     std::size_t firstCellOf(std::uint32_t r) const {
@@ -88,13 +99,6 @@ struct ComparisonDetail {
                              }) -
             cells.begin());
     }
-    // Reference cluster r, whose cells are cells[from, to) (firstCellOf r and r + 1).
-    ClusterMatch reference(std::uint32_t r, std::size_t from, std::size_t to) const {
-        const std::uint64_t shared = rowStart[r + 1] - rowStart[r];
-        const std::uint64_t lacking = referenceSizes[r] - shared;
-        return ClusterMatch{referenceSizes[r], referenceBest[r],
-                            static_cast<std::uint32_t>(to - from - lacking), lacking};
-    }
     ClusterMatch run(std::uint32_t c) const {
         const RunColumn& column = columns[c];
         return ClusterMatch{runSizes[c], column.best, column.rowsReached,
@@ -104,24 +108,13 @@ struct ComparisonDetail {
 
 // The reference clusters' rows as the comparison's loop finishes them, so that they can be
 // written while it runs: row r is final once `waitFor(r + 1)` has returned.
-struct ReferenceProgress {
-    std::span<const std::uint64_t> referenceSizes;
-    std::span<const std::uint64_t> rowStart;
-    std::span<const Overlap> referenceBest;
-    std::span<const std::uint32_t> partners;               // run clusters sharing reads with each
+struct ReferenceProgress : ReferenceRows {
     const std::atomic<std::uint32_t>* finished = nullptr;  // rows final
 
-    std::uint32_t referenceClusters() const {
-        return static_cast<std::uint32_t>(referenceSizes.size());
-    }
     // Waits until rows [0, end) are final.
     void waitFor(std::uint32_t end) const {
         for (std::uint32_t now; (now = finished->load(std::memory_order_acquire)) < end;)
             finished->wait(now, std::memory_order_acquire);
-    }
-    ClusterMatch reference(std::uint32_t r) const {
-        const std::uint64_t lacking = referenceSizes[r] - (rowStart[r + 1] - rowStart[r]);
-        return ClusterMatch{referenceSizes[r], referenceBest[r], partners[r], lacking};
     }
 };
 

@@ -79,17 +79,16 @@ RunPictures picturesOf(const ComparisonDetail& detail, const ClusterNames& refer
         });
     for (const std::uint32_t r : largest) {
         if (detail.referenceSizes[r] == 0) continue;
-        const std::size_t from = detail.firstCellOf(r);
-        std::size_t to = from;
         std::vector<std::pair<std::uint32_t, std::uint64_t>> shares;
-        for (; to < detail.cells.size() && detail.cells[to].reference == r; ++to) {
-            if (detail.cells[to].run < columns)
-                shares.emplace_back(detail.cells[to].run, detail.cells[to].count);
+        for (std::size_t i = detail.firstCellOf(r);
+             i < detail.cells.size() && detail.cells[i].reference == r; ++i) {
+            if (detail.cells[i].run < columns)
+                shares.emplace_back(detail.cells[i].run, detail.cells[i].count);
         }
         ClusterBar bar;
         bar.cluster = drawnName(referenceNames.of(r));
         bar.size = detail.referenceSizes[r];
-        bar.apart = detail.reference(r, from, to).lacking;
+        bar.apart = detail.reference(r).lacking;
         fillParts(std::move(shares), runNames, bar);
         pictures.largest.push_back(std::move(bar));
     }
