@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/run_binary.hpp"
+#include "support/tab_fields.hpp"
 #include "support/test_folder.hpp"
 
 namespace clusterscore {
@@ -28,29 +29,13 @@ using test_support::ProgramRun;
 using test_support::runProgram;
 using test_support::slurp;
 using test_support::StartedProgram;
+using test_support::tabLines;
 using test_support::writeFile;
 
 const std::string kReport = REPORT_BINARY;
 const std::string kFixtures = FIXTURE_DIR;
 const std::string kSourceRoot = kFixtures + "/../..";
 const std::string kTableHeader = "run\tside\tcluster\tsize\tbest\toverlap\tpartners\tlacking";
-
-std::vector<std::string> fieldsOf(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream split(line);
-    for (std::string field; std::getline(split, field, '\t');)
-        fields.push_back(field);
-    if (!line.empty() && line.back() == '\t') fields.emplace_back();
-    return fields;
-}
-
-std::vector<std::vector<std::string>> linesOf(const std::string& text) {
-    std::vector<std::vector<std::string>> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(fieldsOf(line));
-    return lines;
-}
 
 std::string inflated(const std::string& path) {
     gzFile file = gzopen(path.c_str(), "rb");
@@ -79,7 +64,7 @@ struct PerClusterRow {
 // The table's rows by run, in order, after checking its header.
 std::map<std::string, std::vector<PerClusterRow>> perClusterRows(const std::string& table) {
     std::map<std::string, std::vector<PerClusterRow>> runs;
-    const auto lines = linesOf(table);
+    const auto lines = tabLines(table);
     EXPECT_FALSE(lines.empty());
     if (lines.empty()) return runs;
     std::string header;
@@ -99,7 +84,7 @@ std::map<std::string, std::vector<PerClusterRow>> perClusterRows(const std::stri
 // The table of runs by run name, as columns by name.
 std::map<std::string, std::map<std::string, std::string>> reportRows(const std::string& report) {
     std::map<std::string, std::map<std::string, std::string>> rows;
-    const auto lines = linesOf(report);
+    const auto lines = tabLines(report);
     for (std::size_t i = 1; i < lines.size(); ++i) {
         for (std::size_t c = 0; c < lines[0].size(); ++c)
             rows[lines[i][0]][lines[0][c]] = lines[i].at(c);

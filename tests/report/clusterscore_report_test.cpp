@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/run_binary.hpp"
+#include "support/tab_fields.hpp"
 #include "support/test_folder.hpp"
 
 namespace clusterscore {
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 using test_support::ProgramRun;
 using test_support::runProgram;
 using test_support::slurp;
+using test_support::tabFields;
 using test_support::writeFile;
 
 const std::string kReport = REPORT_BINARY;
@@ -31,14 +33,6 @@ const std::string kHeader =
     "run\treads\tclusters\tlacks\textra\tsensitivity\tprecision\tf_measure\tari\thomogeneity\t"
     "completeness\tv_measure\tnmi\tami\tfmi\tsplit\tmerged\n";
 
-std::vector<std::string> fieldsOf(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream split(line);
-    for (std::string field; std::getline(split, field, '\t');)
-        fields.push_back(field);
-    return fields;
-}
-
 // The rows of a tsv report, less its header line, split into fields.
 std::vector<std::vector<std::string>> rowsOf(const std::string& report) {
     std::vector<std::vector<std::string>> rows;
@@ -47,7 +41,7 @@ std::vector<std::vector<std::string>> rowsOf(const std::string& report) {
     std::getline(lines, line);
     EXPECT_EQ(line + "\n", kHeader);
     while (std::getline(lines, line))
-        rows.push_back(fieldsOf(line));
+        rows.push_back(tabFields(line));
     return rows;
 }
 
