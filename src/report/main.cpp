@@ -29,6 +29,7 @@
 #include "report/placed_input.hpp"
 #include "report/report_table.hpp"
 #include "report/run_comparison.hpp"
+#include "util/task_pool.hpp"
 
 namespace {
 
@@ -38,6 +39,8 @@ using namespace clusterscore::report;
 constexpr std::string_view kProgram = "clusterscore-report";
 // Reference placements from this many reads on are packed while the runs are scored.
 constexpr std::size_t kPackFrom = std::size_t{1} << 22;
+// Inputs are parsed and sorted on at most this many threads, however many are asked for.
+constexpr unsigned kMostPoolThreads = 256;
 
 // Every message of the program goes through here, which owns its name and escapes what it says.
 // A message that meets a closed standard error ends the call as the pipe's signal would.
@@ -122,26 +125,57 @@ unsigned metricThreadsFor(const Options& options, std::size_t runs) {
 }
 
 // Inputs that name reads, or cluster files beside them: every input is read on a thread of
-// its own, known by its names' fingerprints, then each run is scored on its own thread.
-// Messages are held and printed in input order, each input's error where it stands.
+// its own, known by its names' fingerprints, its parsing and sorting tasks on one pool of
+// threads that serves the reference first and then the runs in order; each run is scored as
+// soon as it and the reference are read, while the later runs are still being read. Messages
+// are held and printed in input order, each input's error where it stands.
 std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary,
                                DetailOutputs& details) {
     const std::size_t inputs = options.inputs.size();
-    const unsigned sortThreads = std::max<unsigned>(1, options.threads / inputs);
+    TaskPool pool(std::min(options.threads, kMostPoolThreads));
     std::vector<NamedReads> read(inputs);
     std::vector<std::vector<std::string>> notes(inputs);
     SharedProgress progress{std::string(kProgram), inputs};
-    std::vector<std::exception_ptr> readErrors =
+    // Set once the reference is read, or has failed: then the runs may go on.
+    std::promise<void> referenceSettled;
+    const std::shared_future<void> referenceRead = referenceSettled.get_future().share();
+    bool referenceUsable = false;  // read, and holding reads
+    std::vector<std::uint64_t> sizes;
+    std::vector<RunRow> rows(inputs - 1);
+    const unsigned metricThreads = options.threads;
+    const auto readInput = [&](std::size_t i) {
+        read[i] = readNamedReads(
+            options.inputs[i], options.table, pool, static_cast<unsigned>(i), progress,
+            [&](const std::string& message) { notes[i].push_back(message); }, details.wanted());
+    };
+    const std::vector<std::exception_ptr> errors =
         eachInParallel(inputs, options.threads, [&](std::size_t i) {
-            read[i] = readNamedReads(
-                options.inputs[i], options.table, sortThreads, progress,
-                [&](const std::string& message) { notes[i].push_back(message); }, details.wanted());
+            if (i == 0) {
+                struct Settle {
+                    std::promise<void>& settled;
+                    ~Settle() { settled.set_value(); }
+                } settle{referenceSettled};
+                readInput(0);
+                referenceUsable = read[0].reads > 0;
+                if (referenceUsable) sizes = clusterSizes(read[0]);
+                return;
+            }
+            readInput(i);
+            referenceRead.wait();
+            if (!referenceUsable) return;  // the reference's error ends the call
+            const std::size_t r = i - 1;
+            rows[r] = compareRun(read[0], sizes, read[i], metricThreads,
+                                 details.sinkFor(r, read[i].name, read[0].clusterNames,
+                                                 read[i].clusterNames, metricThreads));
+            std::string firstRead = std::move(read[i].firstRead);
+            read[i] = {};
+            read[i].firstRead = std::move(firstRead);
         });
     progress.clear();
     const auto say = [&](std::size_t i) {
         for (const std::string& message : notes[i])
             printError(message);
-        if (readErrors[i]) std::rethrow_exception(readErrors[i]);
+        if (errors[i]) std::rethrow_exception(errors[i]);
     };
     say(0);
     const NamedReads& reference = read[0];
@@ -152,21 +186,8 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
     printError(summaryOf(reference.name, referenceCounts, Reference{}));
     summary = {reference.name, reference.reads, reference.clusters};
     const Reference shown{reference.name, reference.firstRead, reference.reads};
-    const std::vector<std::uint64_t> sizes = clusterSizes(reference);
-
-    std::vector<RunRow> rows(inputs - 1);
-    const std::vector<std::exception_ptr> scoreErrors =
-        eachInParallel(inputs - 1, options.threads, [&](std::size_t r) {
-            if (readErrors[r + 1]) return;
-            const unsigned threads = metricThreadsFor(options, inputs - 1);
-            rows[r] = compareRun(reference, sizes, read[r + 1], threads,
-                                 details.sinkFor(r, read[r + 1].name, reference.clusterNames,
-                                                 read[r + 1].clusterNames, threads));
-            read[r + 1] = {};
-        });
     for (std::size_t r = 0; r + 1 < inputs; ++r) {
         say(r + 1);
-        if (scoreErrors[r]) std::rethrow_exception(scoreErrors[r]);
         InputCounts counts;
         counts.reads = rows[r].shared + rows[r].extra;
         counts.clusters = rows[r].clusters;

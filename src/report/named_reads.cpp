@@ -1,13 +1,10 @@
 #include "report/named_reads.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <barrier>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -23,6 +20,7 @@
 #include "names/summaries.hpp"
 #include "util/fingerprint.hpp"
 #include "util/page_block.hpp"
+#include "util/task_pool.hpp"
 
 namespace clusterscore::report {
 
@@ -396,49 +394,29 @@ bool bucketGroup(std::vector<Part>& parts, unsigned g, unsigned groups, NamedRea
     return repeated;
 }
 
-// Runs work(t) for t in [0, threads), each on a thread of its own, t = 0 on the calling one;
-// rethrows the first exception in t order once all have ended.
-template <typename Work>
-void onThreads(unsigned threads, const Work& work) {
-    std::vector<std::exception_ptr> errors(threads);
-    const auto run = [&](unsigned t) {
-        try {
-            work(t);
-        } catch (...) {
-            errors[t] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t)
-        helpers.emplace_back(run, t);
-    run(0);
-    for (std::thread& helper : helpers)
-        helper.join();
-    for (const std::exception_ptr& error : errors) {
-        if (error) std::rethrow_exception(error);
-    }
-}
-
-// Moves the parts' reads into buckets by their top byte, each sorted, on `groups` threads (the
-// parts' count of groups); true if a read was listed twice.
-bool sortIntoBuckets(std::vector<Part>& parts, unsigned groups, NamedReads& out) {
-    std::atomic<bool> repeated{false};
-    onThreads(groups, [&](unsigned g) {
-        if (bucketGroup(parts, g, groups, out)) repeated = true;
+// Moves the parts' reads into buckets by their top byte, each sorted, a task of `pool` for
+// each of the parts' groups; true if a read was listed twice.
+bool sortIntoBuckets(std::vector<Part>& parts, TaskPool& pool, unsigned priority, NamedReads& out) {
+    const unsigned groups = parts.empty() ? 1 : static_cast<unsigned>(parts[0].byGroup.size());
+    std::vector<char> repeated(groups, 0);  // by group; not vector<bool>, whose bits share words
+    pool.run(groups, priority, [&](std::size_t g) {
+        repeated[g] = bucketGroup(parts, static_cast<unsigned>(g), groups, out);
     });
     parts.clear();
-    return repeated;
+    return std::find(repeated.begin(), repeated.end(), 1) != repeated.end();
 }
 
-// Reads a large table in ranges of its file, each parsed on a thread of its own, which then
-// moves and sorts a share of the buckets; returns whether a read was listed twice. Nothing when
-// the input is not one to split that way, or when a range fails or holds what only the whole
-// file's order can tell: the caller then reads it in order, which gives every error and note as
-// it stands.
-std::optional<bool> readInRanges(const Input& input, const TableRules& table, unsigned threads,
-                                 std::uint64_t splitFrom, SharedProgress& progress,
-                                 const NoteSink& note, bool keepClusterNames, NamedReads& out) {
+// Reads a large table in ranges of its file, each parsed as a task of `pool`, whose tasks then
+// move and sort a share of the buckets each; returns whether a read was listed twice. Nothing
+// when the input is not one to split that way, or when a range fails or holds what only the
+// whole file's order can tell: the caller then reads it in order, which gives every error and
+// note as it stands.
+std::optional<bool> readInRanges(const Input& input, const TableRules& table, TaskPool& pool,
+                                 unsigned priority, std::uint64_t splitFrom,
+                                 SharedProgress& progress, const NoteSink& note,
+                                 bool keepClusterNames, NamedReads& out) {
     const InputFormat format = *input.format;
+    const unsigned threads = pool.threads();
     if (threads < 2 || input.path == kStandardInputPath ||
         (format != InputFormat::mmseqs && format != InputFormat::truth &&
          format != InputFormat::truthReversed)) {
@@ -455,85 +433,69 @@ std::optional<bool> readInRanges(const Input& input, const TableRules& table, un
     if (!later) return std::nullopt;
     later->header = HeaderRule::keep;
 
+    const unsigned groups = std::min(threads, 256u);  // a group is one or more buckets
     std::vector<Parsed> ranges;
     ranges.reserve(ends.size());
     for (std::size_t r = 0; r < ends.size(); ++r)
-        ranges.emplace_back(threads);
+        ranges.emplace_back(groups);
     std::vector<char> failed(ends.size(), 0);  // by range; not vector<bool>, whose bits share words
-    std::vector<Part> parts;
-    bool whole = false;  // every range parsed, and the first holds the first data line
-    std::atomic<bool> repeated{false};
-    std::barrier parsed(static_cast<std::ptrdiff_t>(threads));
-    onThreads(threads, [&](unsigned t) {
-        if (t < ranges.size()) {
-            try {
-                if (keepClusterNames) ranges[t].clusters.keepNames();
-                const std::uint64_t begin = t == 0 ? 0 : ends[t - 1];
-                ByteReader read = progress.counting(file->reader(begin, ends[t]));
-                if (t > 0) read = afterLineFeed(std::move(read));
-                parseInto(format, read, input.path, t == 0 ? table : *later, ranges[t]);
-            } catch (...) {
-                failed[t] = 1;
-            }
+    pool.run(ends.size(), priority, [&](std::size_t r) {
+        try {
+            if (keepClusterNames) ranges[r].clusters.keepNames();
+            const std::uint64_t begin = r == 0 ? 0 : ends[r - 1];
+            ByteReader read = progress.counting(file->reader(begin, ends[r]));
+            if (r > 0) read = afterLineFeed(std::move(read));
+            parseInto(format, read, input.path, r == 0 ? table : *later, ranges[r]);
+        } catch (...) {
+            failed[r] = 1;
         }
-        parsed.arrive_and_wait();
-        if (t == 0) {
-            try {
-                whole = std::find(failed.begin(), failed.end(), 1) == failed.end() &&
-                        (ranges[0].memberships > 0 || ranges[0].notes.headerLine > 0) &&
-                        file->unchanged();
-                if (whole) {
-                    InputNotes notes = std::move(ranges[0].notes);
-                    for (Parsed& range : ranges) {
-                        if (out.memberships == 0) out.firstRead = std::move(range.firstRead);
-                        out.memberships += range.memberships;
-                        if (&range == &ranges[0]) continue;
-                        notes.names += range.notes.names;
-                        notes.namesAtCdhitCut += range.notes.namesAtCdhitCut;
-                        notes.longestName = std::max(notes.longestName, range.notes.longestName);
-                        notes.columns = std::max(notes.columns, range.notes.columns);
-                    }
-                    out.clusters = numberAcross(ranges, keepClusterNames, out);
-                    out.ranges = ranges.size();
-                    noteAbout(input, input.path, notes, Clustering{}, note);
-                    for (Parsed& range : ranges)
-                        parts.push_back(std::move(range.part));
-                }
-                ranges.clear();
-            } catch (...) {
-                whole = false;
-                parsed.arrive_and_wait();
-                throw;
-            }
-        }
-        parsed.arrive_and_wait();
-        if (whole && bucketGroup(parts, t, threads, out)) repeated = true;
     });
+    const bool whole = std::find(failed.begin(), failed.end(), 1) == failed.end() &&
+                       (ranges[0].memberships > 0 || ranges[0].notes.headerLine > 0) &&
+                       file->unchanged();
     if (!whole) return std::nullopt;
-    return repeated.load();
+    InputNotes notes = std::move(ranges[0].notes);
+    for (Parsed& range : ranges) {
+        if (out.memberships == 0) out.firstRead = std::move(range.firstRead);
+        out.memberships += range.memberships;
+        if (&range == &ranges[0]) continue;
+        notes.names += range.notes.names;
+        notes.namesAtCdhitCut += range.notes.namesAtCdhitCut;
+        notes.longestName = std::max(notes.longestName, range.notes.longestName);
+        notes.columns = std::max(notes.columns, range.notes.columns);
+    }
+    out.clusters = numberAcross(ranges, keepClusterNames, out);
+    out.ranges = ranges.size();
+    noteAbout(input, input.path, notes, Clustering{}, note);
+    std::vector<Part> parts;
+    for (Parsed& range : ranges)
+        parts.push_back(std::move(range.part));
+    ranges.clear();
+    return sortIntoBuckets(parts, pool, priority, out);
 }
 
 }  // namespace
 
-NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned threads,
-                          SharedProgress& progress, const NoteSink& note, bool keepClusterNames,
-                          std::uint64_t splitFrom) {
+NamedReads readNamedReads(const Input& input, const TableRules& table, TaskPool& pool,
+                          unsigned priority, SharedProgress& progress, const NoteSink& note,
+                          bool keepClusterNames, std::uint64_t splitFrom) {
     NamedReads out;
     out.name = input.name;
-    threads = std::clamp(threads, 1u, 256u);
     std::optional<bool> repeatedRead;
     if (input.format) {
-        repeatedRead =
-            readInRanges(input, table, threads, splitFrom, progress, note, keepClusterNames, out);
+        repeatedRead = readInRanges(input, table, pool, priority, splitFrom, progress, note,
+                                    keepClusterNames, out);
     }
     if (!repeatedRead) {
+        // As many groups as the pool has threads, 256 at most: a group is one or more buckets.
+        const unsigned groups = std::min(pool.threads(), 256u);
         std::vector<Part> parts;
         if (input.format) {
-            parseNamed(input, table, progress, note, keepClusterNames, parts, threads, out);
+            parseNamed(input, table, progress, note, keepClusterNames, parts, groups, out);
         } else {
-            parseIdentifiers(input, progress, note, parts, threads, out);
+            parseIdentifiers(input, progress, note, parts, groups, out);
         }
-        repeatedRead = sortIntoBuckets(parts, threads, out);
+        repeatedRead = sortIntoBuckets(parts, pool, priority, out);
     }
     for (const std::vector<NamedRead>& bucket : out.buckets)
         out.reads += bucket.size();
@@ -560,6 +522,13 @@ NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned 
              " a read already listed; kept, the scorer counts each of them");
     }
     return out;
+}
+
+NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned threads,
+                          SharedProgress& progress, const NoteSink& note, bool keepClusterNames,
+                          std::uint64_t splitFrom) {
+    TaskPool pool(threads);
+    return readNamedReads(input, table, pool, 0, progress, note, keepClusterNames, splitFrom);
 }
 
 }  // namespace clusterscore::report

@@ -7,15 +7,15 @@
 // (util/fingerprint.hpp): two of n distinct names would be taken for one only with a chance of
 // about n^2 / 2^97 (below 10^-15 at 10^7 names), which is not detected. Clusters are numbered
 // in order of their first member, as the converter numbers them. The reads are sorted, in 256
-// buckets by the top byte of their fingerprints, on up to `threads` threads: inputs are read
-// side by side, with no table of names shared between them, and memory is 16 bytes a
-// membership. A read listed twice is kept once, in the lowest-numbered cluster that lists it,
-// which is where the scorer places it in the converter's output; where the format lists each
-// read once (all but --uc and cluster files), the input is read again by the converter's own
-// builder for its error, which names the line.
+// buckets by the top byte of their fingerprints, as tasks of a pool of threads that inputs read
+// side by side share (util/task_pool.hpp), each input's at its own priority, with no table of
+// names shared between them; memory is 16 bytes a membership. A read listed twice is kept once, in
+// the lowest-numbered cluster that lists it, which is where the scorer places it in the converter's
+// output; where the format lists each read once (all but --uc and cluster files), the input is read
+// again by the converter's own builder for its error, which names the line.
 //
 // A table (mmseqs, truth, truth-rev) in a regular, uncompressed file of at least `splitFrom`
-// bytes is parsed on `threads` threads at once (two or more), in as many ranges of the file cut
+// bytes is parsed as tasks of the pool (of two threads or more), in as many ranges of the file cut
 // just after a line feed: the first range by the header rules, the others as data, with
 // --columns given by name picked by the positions that the header line gives them. The result is
 // the one that reading it in order gives: clusters numbered by their first member in the file,
@@ -36,6 +36,7 @@
 #include "report/arguments.hpp"
 #include "report/cluster_names.hpp"
 #include "report/placed_input.hpp"
+#include "util/task_pool.hpp"
 
 namespace clusterscore::report {
 
@@ -65,6 +66,12 @@ struct NamedReads {
 constexpr std::uint64_t kSplitInputFrom = std::uint64_t{64} << 20;
 
 // With `keepClusterNames`, a named input's clusters keep their names (report/cluster_names.hpp).
+// The pool's batches of lower `priority` are served first (util/task_pool.hpp).
+NamedReads readNamedReads(const Input& input, const TableRules& table, TaskPool& pool,
+                          unsigned priority, SharedProgress& progress, const NoteSink& note,
+                          bool keepClusterNames = false, std::uint64_t splitFrom = kSplitInputFrom);
+
+// The same on a pool of `threads` threads of its own.
 NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned threads,
                           SharedProgress& progress, const NoteSink& note,
                           bool keepClusterNames = false, std::uint64_t splitFrom = kSplitInputFrom);

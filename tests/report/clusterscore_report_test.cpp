@@ -204,6 +204,8 @@ TEST_F(ReportCli, ErrorsLeaveStandardOutputEmpty) {
     writeFile(in("other.txt"), "7 8\n");
     writeFile(in("empty.txt"), "");
     writeFile(in("bad.txt"), "1 x\n");
+    writeFile(in("truth.tsv"), "r1\tA\nr2\tA\n");
+    writeFile(in("clu.tsv"), "s1\ts1\ns1\ts2\n");
     const std::string tryHelp = "Try 'clusterscore-report --help' for more information.\n";
     struct Case {
         std::vector<std::string> arguments;
@@ -256,6 +258,12 @@ TEST_F(ReportCli, ErrorsLeaveStandardOutputEmpty) {
              "clusterscore-report: " + in("other.txt") +
              ": no read in common with the reference, " + in("ref.txt") +
              ": here \"7\", there \"2\"; do both name reads the same way?\n"},
+        // Named inputs: the run's first read is named too.
+        {{"truth:" + in("truth.tsv"), "mmseqs:" + in("clu.tsv")},
+         1,
+         "clusterscore-report: " + in("truth.tsv") + ": 2 reads in 1 cluster (the reference)\n" +
+             "clusterscore-report: " + in("clu.tsv") + ": no read in common with the reference, " +
+             in("truth.tsv") + ": here \"s1\", there \"r1\"; do both name reads the same way?\n"},
     };
     for (const Case& c : cases) {
         std::string shown;
