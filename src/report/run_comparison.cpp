@@ -84,7 +84,8 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
         rowStart[r + 1] += rowStart[r];
     row.shared = rowStart[rows];
     row.extra = run.reads - row.shared;
-    std::vector<std::uint32_t> filed(row.shared);
+    // Each shared read's run cluster, row by row; every entry is written before it is read.
+    LargeArray<std::uint32_t> filed(row.shared);
     {
         LargeArray<std::uint64_t> next(rows);
         std::copy(rowStart.data(), rowStart.data() + rows, next.data());
@@ -159,7 +160,7 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
                 r, static_cast<std::uint32_t>(columns + lackingReads++), 1});
         }
     }
-    filed = {};
+    filed.discard();
     tell(rows);
     if (referenceTaken.valid()) referenceTaken.get();  // and its error, if it had one
     if (sink) {
