@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "comparison.hpp"
+#include "metrics/parallel.hpp"
 #include "reader/placement_join.hpp"
 #include "util/large_buffer.hpp"
 
@@ -35,14 +36,67 @@ struct RunShape {
     std::function<std::vector<std::uint64_t>()> sizes;  // its clusters' distinct reads
 };
 
-// Scores a run against the reference from `join(shared, upcoming)`, which calls shared(r, c)
-// for each read in both (r its reference cluster, c its run cluster), may call upcoming(r) with
-// a row that a call of `shared` soon comes to, and returns how many reference reads the run
-// lacks; it is called twice, and must visit the same reads in the same order.
+// Each join thread counts its rows in an array of its own, so threads are bounded to keep
+// those arrays small beside the reads: rows x threads at most this share of the reads.
+constexpr std::uint64_t kReadsPerRowCount = 8;
+
+// Files the shared reads by row: `filed[rowStart[r], rowStart[r + 1])` are the run clusters of
+// row r's shared reads. `join(part, shared, upcoming)` joins one of `parts` disjoint parts of
+// the reads (see compareBy); each of `joiners` threads joins a run of parts twice, once to
+// count its reads of each row and once to file them after those of the threads before it, so
+// a row's reads are filed in an order that depends on the threads, which nothing downstream
+// sees. Returns how many reference reads the run lacks.
 template <typename Join>
-RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceReads,
-                 const std::vector<std::uint64_t>& referenceSizes, const RunShape& run,
-                 unsigned metricThreads, const DetailSink& sink) {
+std::uint64_t fileByRow(const Join& join, std::size_t parts, std::uint32_t rows, unsigned joiners,
+                        LargeArray<std::uint64_t>& rowStart, LargeArray<std::uint32_t>& filed) {
+    const auto partsOf = [&](std::size_t t) {
+        return std::pair{parts * t / joiners, parts * (t + 1) / joiners};
+    };
+    std::vector<LargeArray<std::uint64_t>> counts(joiners);
+    std::vector<std::uint64_t> lacking(joiners, 0);
+    metrics::forEachTask(joiners, joiners, [&](std::size_t t) {
+        counts[t] = LargeArray<std::uint64_t>::zeroed(rows);
+        std::uint64_t* count = counts[t].data();
+        const auto [from, to] = partsOf(t);
+        for (std::size_t part = from; part < to; ++part) {
+            lacking[t] += join(
+                part, [&](std::uint32_t r, std::uint32_t) { ++count[r]; },
+                [&](std::uint32_t r) { __builtin_prefetch(&count[r]); });
+        }
+    });
+    // Each thread's counts become where its reads of the row go.
+    std::uint64_t at = 0;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        rowStart[r] = at;
+        for (LargeArray<std::uint64_t>& count : counts)
+            at += std::exchange(count[r], at);
+    }
+    rowStart[rows] = at;
+    filed = LargeArray<std::uint32_t>(at);  // every entry is written before it is read
+    metrics::forEachTask(joiners, joiners, [&](std::size_t t) {
+        std::uint64_t* next = counts[t].data();
+        const auto [from, to] = partsOf(t);
+        for (std::size_t part = from; part < to; ++part) {
+            join(
+                part, [&](std::uint32_t r, std::uint32_t c) { filed[next[r]++] = c; },
+                [&](std::uint32_t r) { __builtin_prefetch(&next[r]); });
+        }
+    });
+    std::uint64_t lacks = 0;
+    for (const std::uint64_t part : lacking)
+        lacks += part;
+    return lacks;
+}
+
+// Scores a run against the reference from `join(part, shared, upcoming)` for each part in
+// [0, parts), which calls shared(r, c) for each read in both (r its reference cluster, c its
+// run cluster) of that part, may call upcoming(r) with a row that a call of `shared` soon comes
+// to, and returns how many reference reads of the part the run lacks; the parts split the reads
+// between them, and each part is joined twice, visiting the same reads in the same order.
+template <typename Join>
+RunRow compareBy(const Join& join, std::size_t parts, std::uint32_t rows,
+                 std::uint64_t referenceReads, const std::vector<std::uint64_t>& referenceSizes,
+                 const RunShape& run, unsigned metricThreads, const DetailSink& sink) {
     const std::uint32_t columns = run.clusters;
     RunRow row;
     row.run = run.name;
@@ -77,21 +131,14 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
     }
 
     // Where each row's run clusters start in `filed`, row r + 1's start ending row r's.
-    auto rowStart = LargeArray<std::uint64_t>::zeroed(std::size_t{rows} + 1);
-    row.lacks = join([&](std::uint32_t r, std::uint32_t) { ++rowStart[std::size_t{r} + 1]; },
-                     [&](std::uint32_t r) { __builtin_prefetch(&rowStart[std::size_t{r} + 1]); });
-    for (std::uint32_t r = 0; r < rows; ++r)
-        rowStart[r + 1] += rowStart[r];
+    LargeArray<std::uint64_t> rowStart(std::size_t{rows} + 1);
+    LargeArray<std::uint32_t> filed;
+    const std::uint64_t rowCounts = std::max<std::uint64_t>(1, rows) * kReadsPerRowCount;
+    const auto joiners = static_cast<unsigned>(std::clamp<std::uint64_t>(
+        std::min<std::uint64_t>(referenceReads / rowCounts, parts), 1, metricThreads));
+    row.lacks = fileByRow(join, parts, rows, joiners, rowStart, filed);
     row.shared = rowStart[rows];
     row.extra = run.reads - row.shared;
-    // Each shared read's run cluster, row by row; every entry is written before it is read.
-    LargeArray<std::uint32_t> filed(row.shared);
-    {
-        LargeArray<std::uint64_t> next(rows);
-        std::copy(rowStart.data(), rowStart.data() + rows, next.data());
-        join([&](std::uint32_t r, std::uint32_t c) { filed[next[r]++] = c; },
-             [&](std::uint32_t r) { __builtin_prefetch(&next[r]); });
-    }
 
     Tables tables = ready.get();
     LargeArray<RunColumn>& column = tables.column;
@@ -190,10 +237,10 @@ RunRow compareBy(const Join& join, std::uint32_t rows, std::uint64_t referenceRe
 
 RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>& referenceSizes,
                   const PlacedInput& run, unsigned metricThreads, const DetailSink& sink) {
-    const auto join = [&](const auto& shared, const auto& upcoming) {
+    const auto join = [&](std::size_t, const auto& shared, const auto& upcoming) {
         return joinMaps(reference.placements, run.placements, shared, upcoming);
     };
-    return compareBy(join, reference.clusters, reference.placements.size, referenceSizes,
+    return compareBy(join, 1, reference.clusters, reference.placements.size, referenceSizes,
                      RunShape{run.name, run.clusters, run.memberships, run.placements.size,
                               [&] { return clusterSizes(run); }},
                      metricThreads, sink);
@@ -211,26 +258,24 @@ std::vector<std::uint64_t> clusterSizes(const NamedReads& input) {
 RunRow compareRun(const NamedReads& reference, const std::vector<std::uint64_t>& referenceSizes,
                   const NamedReads& run, unsigned metricThreads, const DetailSink& sink) {
     // Bucket by bucket, each a sorted merge.
-    const auto join = [&](const auto& shared, const auto&) {
+    const auto join = [&](std::size_t b, const auto& shared, const auto&) {
         std::uint64_t lacking = 0;
-        for (std::size_t b = 0; b < reference.buckets.size(); ++b) {
-            const std::vector<NamedRead>& ours = reference.buckets[b];
-            const std::vector<NamedRead>& theirs = run.buckets[b];
-            std::size_t j = 0;
-            for (const NamedRead& read : ours) {
-                while (j < theirs.size() && theirs[j] < read)
-                    ++j;
-                if (j < theirs.size() && theirs[j].sameRead(read)) {
-                    shared(read.cluster, theirs[j].cluster);
-                    ++j;
-                } else {
-                    ++lacking;
-                }
+        const std::span<const NamedRead> theirs = run.buckets[b];
+        std::size_t j = 0;
+        for (const NamedRead& read : reference.buckets[b]) {
+            while (j < theirs.size() && theirs[j] < read)
+                ++j;
+            if (j < theirs.size() && theirs[j].sameRead(read)) {
+                shared(read.cluster, theirs[j].cluster);
+                ++j;
+            } else {
+                ++lacking;
             }
         }
         return lacking;
     };
-    return compareBy(join, reference.clusters, reference.reads, referenceSizes,
+    return compareBy(join, reference.buckets.size(), reference.clusters, reference.reads,
+                     referenceSizes,
                      RunShape{run.name, run.clusters, run.memberships, run.reads,
                               [&] { return clusterSizes(run); }},
                      metricThreads, sink);

@@ -107,6 +107,37 @@ TEST_F(ReportCli, NamedInputsScoreAsOneConversionThenTheScorer) {
         << run.err;
 }
 
+// Named inputs of thousands of reads in a few clusters, which the comparison joins on several
+// threads: one thread or five give the same report, whose scores are the scorer's on one
+// conversion of the same files.
+TEST_F(ReportCli, NamedRunsJoinedOnThreadsScoreAsTheScorer) {
+    std::mt19937 random(11);
+    std::string truth, mmseqs;
+    const auto name = [](unsigned read) { return std::to_string(read * 2654435761u) + "r"; };
+    for (unsigned read = 0; read < 6000; ++read) {
+        if (read % 97 != 5) truth += name(read) + "\t" + std::to_string(random() % 9) + "label\n";
+    }
+    for (unsigned read = 0; read < 6300; ++read) {
+        if (read % 89 == 3) continue;  // lacked by the run; those past 6000 it has alone
+        mmseqs += name(random() % 13) + "\t" + name(read) + "\n";
+    }
+    writeFile(in("truth.tsv"), truth);
+    writeFile(in("clu.tsv"), mmseqs);
+    const std::vector<std::string> inputs = {"truth:" + in("truth.tsv"), "mmseqs:" + in("clu.tsv")};
+    const ProgramRun run = report(inputs);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string threads : {"1", "5"}) {
+        std::vector<std::string> on = inputs;
+        on.insert(on.begin(), {"-t", threads});
+        EXPECT_EQ(report(on).out, run.out) << threads << " threads";
+    }
+    ASSERT_EQ(runProgram({kConvert, "-o", in("converted"), inputs[0], inputs[1]}).status, 0);
+    EXPECT_EQ(
+        scorerTextOf(rowsOf(run.out).at(0)),
+        runProgram({kScore, in("converted/truth.tsv.clusters"), in("converted/clu.tsv.clusters")})
+            .out);
+}
+
 // The formats show the same figures: json numbers that print as the tsv's text with %g, and
 // text columns; the order of threads changes nothing.
 TEST_F(ReportCli, FormatsAndThreadsAgree) {
