@@ -4,7 +4,10 @@
 // or fingerprints of names, report/named_reads.hpp, each in sorted order) twice: once to
 // count each reference cluster's reads that the run holds, once to file the run clusters of
 // those reads under their reference cluster, so that each reference cluster's row of the
-// contingency table is counted on its own, in one array of the run's clusters. From the rows
+// contingency table is counted on its own, in one array of the run's clusters. Named inputs
+// are joined bucket by bucket on up to `metricThreads` threads, each counting the rows of its
+// buckets in an array of its own (8 bytes a reference cluster, threads bounded so that these
+// stay below a byte a read). From the rows
 // come the best overlaps, and so clusterscore's sensitivity, precision and F-measure by its
 // own functions (comparison.hpp), the split and merged clusters, and the contingency table of
 // the standard metrics (metrics/scores.hpp): the reference's distinct reads, each in its first
