@@ -14,6 +14,7 @@
 #include "io/file_error.hpp"
 #include "io/line_scanner.hpp"
 #include "names/cluster_formats.hpp"
+#include "util/available_cores.hpp"
 
 namespace clusterscore {
 
@@ -401,7 +402,7 @@ bool EarlierIds::readThreaded(unsigned threads, std::size_t batchLines) {
 
 unsigned threadsFor(const ReadIdsThreads& threading) {
     if (threading.threads > 0) return threading.threads;
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = availableCores();
     return std::clamp(cores / 2, 1u, kMostThreads);
 }
 

@@ -1,11 +1,11 @@
 #include "report/arguments.hpp"
 
 #include <string_view>
-#include <thread>
 
 #include "io/escape.hpp"
 #include "io/open_input.hpp"
 #include "names/table_options.hpp"
+#include "util/available_cores.hpp"
 
 #ifndef CLUSTERSCORE_VERSION
 #define CLUSTERSCORE_VERSION "unknown"
@@ -37,7 +37,7 @@ Options:
   -f, --format FORMAT  tsv (the default: a header line, then a row per run, tab-separated),
                        json ({"reference": {...}, "runs": [{...}, ...]}) or text (aligned
                        columns, for a terminal)
-  -t, --threads N      score on N threads (default: one per core)
+  -t, --threads N      read and score on N threads (default: one per core it may use)
       --per-cluster FILE
                        write a table of every cluster of both sides of every run to FILE
                        (gzip-compressed when FILE ends in .gz): where each cluster's reads
@@ -196,7 +196,7 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
         throw UsageError{"--per-cluster and --html were given the same file " +
                          quoteBytes(options.htmlPath) + ": give each its own"};
     }
-    if (options.threads == 0) options.threads = std::max(1u, std::thread::hardware_concurrency());
+    if (options.threads == 0) options.threads = availableCores();
     return options;
 }
 
