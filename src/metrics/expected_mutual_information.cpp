@@ -158,10 +158,21 @@ struct Logs {
     }
 };
 
+// deviance(x, mean, difference) where |v| < 0.1, v = difference / (x + mean), by the same series
+// d v + 2x (v^3/3 + v^5/5 + ...) in a fixed number of terms, which costs no branch: the first
+// one left out, 2x v^19/19, is below 1.1e-18 of d v = (x + mean) v^2.
+inline double nearDeviance(double x, double mean, double difference) {
+    const double v = difference / (x + mean), vv = v * v;
+    double odd = 1.0 / 17;
+    for (const double next : {1.0 / 15, 1.0 / 13, 1.0 / 11, 1.0 / 9, 1.0 / 7, 1.0 / 5, 1.0 / 3})
+        odd = next + vv * odd;
+    return difference * v + 2.0 * x * (v * vv) * odd;
+}
+
 inline double weightAt(double x, std::uint64_t k, double mu, double logMu, double difference,
                        const Logs& logs) {
     if (k == 0) return mu;
-    if (std::fabs(difference) < 0.1 * (x + mu)) return deviance(x, mu, difference);
+    if (std::fabs(difference) < 0.1 * (x + mu)) return nearDeviance(x, mu, difference);
     return x * (logs(k) - logMu) - difference;
 }
 
@@ -232,9 +243,10 @@ void sumsFromNone(const ReferenceSide& reference, const RunSide* const (&sides)[
                                 : probability[l] * (x * (logK - logMu[l]) - (x - mu[l]));
         }
         if (!kBelowOne && x >= nearFrom && x <= nearTo) {
-            for (std::size_t l = 0; l < kLanes; ++l)
-                if (std::fabs(x - mu[l]) < 0.1 * (x + mu[l]))
-                    term[l] = probability[l] * deviance(x, mu[l], x - mu[l]);
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                const double near = probability[l] * nearDeviance(x, mu[l], x - mu[l]);
+                term[l] = std::fabs(x - mu[l]) < 0.1 * (x + mu[l]) ? near : term[l];
+            }
         }
         for (std::size_t l = 0; l < kLanes; ++l)
             sums[l] += term[l];
