@@ -193,8 +193,8 @@ Walk walkOf(std::uint64_t a, std::uint64_t b, std::uint64_t n) {
 // 1e-16 mu, so mu stays below 16.
 // Walk::belowOne, for mu < 1, sums E[k log(k/mu)] = sum over k >= 2 of P(k) k log k - mu log mu
 // instead of the deviances (E[k] = mu): every term is then positive (-log mu > 0), k log k comes
-// from the table of logs without a per-pair log, k = 0 and 1 add nothing, and no k is near the
-// mean, where a deviance needs its series. The bound above holds from k = 3 on (tested from 4).
+// from the table of logs, k = 0 and 1 add nothing, and no k is near the mean, where a deviance
+// needs its series. The bound above holds from k = 3 on (tested from 4).
 // Walk::fromNone weighs k by deviance(k, mu).
 // The pairs walk side by side, each lane in the very operations that it would take alone, so
 // that the loops over the lanes can run as vector instructions. Lanes are tested every
