@@ -111,7 +111,7 @@ double logProbabilityOfNone(const ReferenceSide& reference, const RunSide& side,
 }
 
 // How many size pairs of one reference size sumsFromNone walks side by side.
-constexpr std::size_t kLanes = 4;
+constexpr std::size_t kLanes = 8;
 
 // logProbabilityOfNone for kLanes pairs of one reference size, in the same operations, arranged
 // for vector instructions where every pair takes the series and n - a - b > 500.

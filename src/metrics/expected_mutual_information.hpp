@@ -14,7 +14,7 @@
 // size pair's sum (see the .cpp for the bound): the result differs from the full sum by less
 // than 1e-16 relative, below its own rounding. Where mu < 1, the commonest pairs, the walk from 0
 // sums the equal E[k log k] - mu log mu instead, whose terms are all positive there. The walks
-// from 0 of one reference size take four run sizes side by side in the same operations, which
+// from 0 of one reference size take eight run sizes side by side in the same operations, which
 // the compiler turns into vector instructions; each pair's value is what it would be alone.
 // `Tails::full` sums the whole support, for checking that claim. Against 50-digit sums the
 // result is within 3e-16 relative on random tables of up to 60,000 items. 0 when a side has
