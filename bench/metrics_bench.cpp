@@ -3,16 +3,26 @@
 // seed), then times the seven metrics from the built table, one thread, and reports the
 // median and spread of several runs, with the expected mutual information alone beside it.
 //
-//   bench/metrics_run.sh [--runs 7] [--shapes 10M,many-small,1M]
+//   bench/metrics_run.sh [--runs 7] [--shapes 10M,many-small,1M] [--files REF,RUN]...
 //
 // Shapes: 10M (realistic, 10 million reads, about 5,000 clusters a side), 1M (realistic) and
 // many-small (2 million reads in about 1.2 million clusters a side). Reads that only one side
 // holds are left out, as the report leaves them out.
+//
+// --files REF,RUN (repeatable) times the expected mutual information alone, one thread, in CPU
+// time, on the size histograms of two cluster files in the project's format (one cluster per
+// line, signed 32-bit identifiers) as the report scores them: the reference's clusters, and the
+// run's restricted to the reference's reads, each reference read that the run lacks a singleton
+// of its own. "--shapes ''" leaves the model out.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cluster_model.hpp"
@@ -49,6 +59,67 @@ ContingencyTable makeTable(const std::string& shape) {
     return tableFromLabels(left, right);
 }
 
+// Each read's cluster (0-based line number, empty lines not counted), from its first occurrence,
+// and the reads in the order they first occur.
+struct Labels {
+    std::unordered_map<std::uint32_t, std::uint32_t> cluster;
+    std::vector<std::uint32_t> order;
+};
+
+Labels readClusters(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "metrics_bench: cannot read %s\n", path.c_str());
+        std::exit(1);
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Labels labels;
+    std::uint32_t cluster = 0;
+    bool any = false;
+    for (const char* c = text.data(); c < text.data() + text.size();) {
+        if (*c == '\n') {
+            cluster += any;
+            any = false;
+            ++c;
+        } else if (*c == '-' || (*c >= '0' && *c <= '9')) {
+            char* end = nullptr;
+            const long value = std::strtol(c, &end, 10);
+            const auto read = static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
+            if (labels.cluster.try_emplace(read, cluster).second) labels.order.push_back(read);
+            any = true;
+            c = end;
+        } else {
+            ++c;
+        }
+    }
+    return labels;
+}
+
+struct Histograms {
+    std::uint64_t items = 0;
+    std::vector<SizeCount> reference, run;
+};
+
+Histograms histogramsOfFiles(const std::string& referencePath, const std::string& runPath) {
+    const Labels reference = readClusters(referencePath), run = readClusters(runPath);
+    std::vector<std::uint64_t> referenceSizes, runSizes;
+    std::uint64_t lacking = 0;
+    for (const std::uint32_t read : reference.order) {
+        const std::uint32_t r = reference.cluster.at(read);
+        if (r >= referenceSizes.size()) referenceSizes.resize(r + 1);
+        ++referenceSizes[r];
+        const auto found = run.cluster.find(read);
+        if (found == run.cluster.end()) {
+            ++lacking;
+            continue;
+        }
+        if (found->second >= runSizes.size()) runSizes.resize(found->second + 1);
+        ++runSizes[found->second];
+    }
+    runSizes.resize(runSizes.size() + lacking, 1);
+    return {reference.order.size(), sizeHistogram(referenceSizes), sizeHistogram(runSizes)};
+}
+
 template <typename F>
 std::vector<double> timeRuns(int runs, F&& work) {
     std::vector<double> seconds;
@@ -56,6 +127,19 @@ std::vector<double> timeRuns(int runs, F&& work) {
         const auto start = Clock::now();
         work();
         seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::ranges::sort(seconds);
+    return seconds;
+}
+
+// The same in CPU time of the process, for work on one thread on a machine shared with others.
+template <typename F>
+std::vector<double> cpuTimeRuns(int runs, F&& work) {
+    std::vector<double> seconds;
+    for (int i = 0; i < runs; ++i) {
+        const std::clock_t start = std::clock();
+        work();
+        seconds.push_back(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
     }
     std::ranges::sort(seconds);
     return seconds;
@@ -71,14 +155,32 @@ void report(const char* what, const std::vector<double>& s) {
 int main(int argc, char** argv) {
     int runs = 7;
     std::string shapes = "10M,many-small";
+    std::vector<std::string> files;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--runs")
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (option == "--shapes")
             shapes = argv[i + 1];
+        else if (option == "--files")
+            files.push_back(argv[i + 1]);
     }
-    for (std::size_t from = 0; from <= shapes.size();) {
+    for (const std::string& pair : files) {
+        const std::size_t comma = pair.find(',');
+        if (comma == std::string::npos) {
+            std::fprintf(stderr, "metrics_bench: --files takes REF,RUN\n");
+            return 2;
+        }
+        const Histograms h = histogramsOfFiles(pair.substr(0, comma), pair.substr(comma + 1));
+        std::printf("%s: n %llu, distinct sizes %zu x %zu\n", pair.c_str(),
+                    static_cast<unsigned long long>(h.items), h.reference.size(), h.run.size());
+        double emi = 0;
+        report("expected mutual info, CPU", cpuTimeRuns(runs, [&] {
+                   emi = expectedMutualInformation(h.reference, h.run, h.items);
+               }));
+        std::printf("  EMI %.17g\n", emi);
+    }
+    for (std::size_t from = 0; !shapes.empty() && from <= shapes.size();) {
         const std::size_t to = std::min(shapes.find(',', from), shapes.size());
         const std::string shape = shapes.substr(from, to - from);
         from = to + 1;

@@ -33,12 +33,15 @@ constexpr double kTailShare = 0.5e-16;
 // the partial sum, which only grows
 // (all terms are >= 0): the skipped part is below 1e-16 S. A probability that underflows to 0
 // stops a side in both modes: every later term is 0 in double as well.
+// The same holds with f(k) = k log k for k >= 2 (see sumsFromNone): log-concave, as
+// (log f)'' = -1/k^2 - (1 + log k) / (k log k)^2 < 0, and increasing, so the right side's
+// argument applies from k - 1 >= 2 on.
 
 // The walks test their bound at every fourth k only: it holds at any k, and testing costs more
 // than the few terms it may add.
 constexpr std::uint64_t kCheckEvery = 4;
 
-// Below this mean a walk starts at 0 (see sumFromNone).
+// Below this mean a walk starts at 0 (see sumsFromNone).
 constexpr double kStartAtNone = 16;
 
 // What the pairs of one run size share: p = b/n of the items drawn, and the pieces of
@@ -46,9 +49,10 @@ constexpr double kStartAtNone = 16;
 struct RunSide {
     std::uint64_t b = 0;
     double p = 0, q = 0;
-    double logQ = 0;            // log(1 - b/n)
-    double logDrawn = 0;        // log of Bin(b; n, p), the denominator of Loader's ratio
-    double remainderShift = 0;  // Stirling remainder of n - b less that of n
+    double logQ = 0;             // log(1 - b/n)
+    double logDrawn = 0;         // log of Bin(b; n, p), the denominator of Loader's ratio
+    double remainderShift = 0;   // Stirling remainder of n - b less that of n
+    double drawn = 0, rest = 0;  // b and n - b
 };
 
 RunSide runSide(std::uint64_t b, std::uint64_t n) {
@@ -59,7 +63,22 @@ RunSide runSide(std::uint64_t b, std::uint64_t n) {
     side.logQ = std::log1p(-side.p);
     side.logDrawn = logBinomial(b, n, side.p, side.q);
     side.remainderShift = stirlingRemainder(n - b) - stirlingRemainder(n);
+    side.drawn = static_cast<double>(b);
+    side.rest = static_cast<double>(n - b);
     return side;
+}
+
+// What the pairs of one reference size share: S(n-a), and the deviance of Bin(b; n-a, p) at the
+// mean b - mu, which is b (-log(1 - a/n) - a/n) for every b.
+struct ReferenceSide {
+    std::uint64_t a = 0;
+    double restRemainder = 0;  // Stirling remainder of n - a
+    double drawnDeviance = 0;  // -log(1 - a/n) - a/n
+};
+
+ReferenceSide referenceSide(std::uint64_t a, std::uint64_t n) {
+    const double u = static_cast<double>(a) / static_cast<double>(n);
+    return {a, a < n ? stirlingRemainder(n - a) : 0.0, deviance(1.0, 1.0 - u, u)};
 }
 
 // log P(0) when a + b < n, by Loader's ratio Bin(0; a, p) Bin(b; n-a, p) / Bin(b; n, p) with the
@@ -68,17 +87,59 @@ RunSide runSide(std::uint64_t b, std::uint64_t n) {
 //   log P(0) = a log q + S(n-a) - S(n-a-b) - S(n) + S(n-b) - D(b, b - mu) - D(n-a-b, n-a-b + mu)
 //              - log1p(-t) / 2,   t = a b / ((n-a)(n-b)),
 // S the Stirling remainder and D the deviance (those of Bin(b; n, p) at its own mean are 0).
-double logProbabilityOfNone(std::uint64_t a, const RunSide& side, std::uint64_t n, double mu,
-                            double restRemainder) {
-    const std::uint64_t apart = n - a - side.b;
-    const double b = static_cast<double>(side.b), z = static_cast<double>(apart);
+// D(b, b - mu) = b D(1, 1 - a/n) comes from `reference`, and with z = n-a-b, z t = mu (1 - t):
+//   D(z, z + mu) = mu + z log(1 - t) = mu (t/2 + t^2/6 + ... + t^j / (j (j+1)) + ...).
+double logProbabilityOfNone(const ReferenceSide& reference, const RunSide& side, std::uint64_t n,
+                            double mu) {
+    const std::uint64_t a = reference.a, apart = n - a - side.b;
+    const double b = static_cast<double>(side.b);
     const double t = static_cast<double>(a * side.b) /  // below 2^64, see sizePairSum
                      (static_cast<double>(n - a) * static_cast<double>(n - side.b));
-    // log1p(-t) by its series while t^4/4 stays below 3e-17, which is most pairs.
-    const double logShare = t < 1e-4 ? -t * (1 + t * (0.5 + t / 3)) : std::log1p(-t);
-    return static_cast<double>(a) * side.logQ + restRemainder - stirlingRemainder(apart) +
-           side.remainderShift - deviance(b, b - mu, mu) - deviance(z, z + mu, -mu) -
-           0.5 * logShare;
+    double restDeviance = 0, logShare = 0;
+    if (t < 1e-4) {
+        // The series, which is most pairs: what they leave out, mu t^5 / 30 and t^4 / 8, is
+        // below 6e-21 and 1.3e-17 (mu < 16 here, see sumsFromNone).
+        restDeviance = mu * t * (0.5 + t * (1.0 / 6 + t * (1.0 / 12 + t * (1.0 / 20))));
+        logShare = -t * (1 + t * (0.5 + t / 3));
+    } else {
+        const double z = static_cast<double>(apart);
+        restDeviance = deviance(z, z + mu, -mu);
+        logShare = std::log1p(-t);
+    }
+    return static_cast<double>(a) * side.logQ + reference.restRemainder - stirlingRemainder(apart) +
+           side.remainderShift - b * reference.drawnDeviance - restDeviance - 0.5 * logShare;
+}
+
+// How many size pairs of one reference size sumsFromNone walks side by side.
+constexpr std::size_t kLanes = 8;
+
+// logProbabilityOfNone for kLanes pairs of one reference size, in the same operations, arranged
+// for vector instructions where every pair takes the series and n - a - b > 500.
+void logProbabilitiesOfNone(const ReferenceSide& reference, const RunSide* const (&sides)[kLanes],
+                            std::uint64_t n, const double (&mu)[kLanes],
+                            const double (&apart)[kLanes], double (&logs)[kLanes]) {
+    const std::uint64_t a = reference.a;
+    const double rest = static_cast<double>(n - a);
+    double t[kLanes];
+    bool series = true;
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        t[l] = static_cast<double>(a * sides[l]->b) / (rest * sides[l]->rest);
+        series &= (t[l] < 1e-4) & (apart[l] > 500);
+    }
+    if (!series) {
+        for (std::size_t l = 0; l < kLanes; ++l)
+            logs[l] = logProbabilityOfNone(reference, *sides[l], n, mu[l]);
+        return;
+    }
+    const double ad = static_cast<double>(a);
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        const double restDeviance =
+            mu[l] * t[l] * (0.5 + t[l] * (1.0 / 6 + t[l] * (1.0 / 12 + t[l] * (1.0 / 20))));
+        const double logShare = -t[l] * (1 + t[l] * (0.5 + t[l] / 3));
+        logs[l] = ad * sides[l]->logQ + reference.restRemainder - largeStirlingRemainder(apart[l]) +
+                  sides[l]->remainderShift - sides[l]->drawn * reference.drawnDeviance -
+                  restDeviance - 0.5 * logShare;
+    }
 }
 
 // log k for the k that walks reach most (up to the smaller side's largest size, at most 2^20),
@@ -97,49 +158,128 @@ struct Logs {
     }
 };
 
-double weightAt(double x, std::uint64_t k, double mu, double logMu, double difference,
-                const Logs& logs) {
+// deviance(x, mean, difference) where |v| < 0.1, v = difference / (x + mean), by the same series
+// d v + 2x (v^3/3 + v^5/5 + ...) in a fixed number of terms, which costs no branch: the first
+// one left out, 2x v^19/19, is below 1.1e-18 of d v = (x + mean) v^2.
+inline double nearDeviance(double x, double mean, double difference) {
+    const double v = difference / (x + mean), vv = v * v;
+    double odd = 1.0 / 17;
+    for (const double next : {1.0 / 15, 1.0 / 13, 1.0 / 11, 1.0 / 9, 1.0 / 7, 1.0 / 5, 1.0 / 3})
+        odd = next + vv * odd;
+    return difference * v + 2.0 * x * (v * vv) * odd;
+}
+
+inline double weightAt(double x, std::uint64_t k, double mu, double logMu, double difference,
+                       const Logs& logs) {
     if (k == 0) return mu;
-    if (std::fabs(difference) < 0.1 * (x + mu)) return deviance(x, mu, difference);
+    if (std::fabs(difference) < 0.1 * (x + mu)) return nearDeviance(x, mu, difference);
     return x * (logs(k) - logMu) - difference;
 }
 
-// The size pair's sum when a + b < n and mu is small: P(0) as above, and one walk right from 0
-// through the mode. A walk left from the mode would reach 0 anyway while 9 standard deviations
-// exceed mu; log P(0), about -mu, keeps an absolute error near 1e-16 mu, so mu stays below 16.
-double sumFromNone(std::uint64_t a, const RunSide& side, std::uint64_t n, double mu,
-                   double restRemainder, Tails tails, const Logs& logs) {
-    const std::uint64_t hi = std::min(a, side.b);
-    const double logMu = std::log(mu);
-    const double ad = static_cast<double>(a), bd = static_cast<double>(side.b);
-    const double apart = static_cast<double>(n - a - side.b);
-    double probability = std::exp(logProbabilityOfNone(a, side, n, mu, restRemainder));
-    double previous = probability * mu;  // the weight at 0 is mu
-    double sum = previous;               // terms fall from the first: a plain sum loses little
-    for (std::uint64_t k = 1; k <= hi; ++k) {
-        const double x = static_cast<double>(k);
-        probability *= (ad - x + 1) * (bd - x + 1) / (x * (apart + x));
-        if (probability == 0.0) break;
-        const double term = probability * weightAt(x, k, mu, logMu, x - mu, logs);
-        sum += term;
-        if (tails == Tails::trimmed && k % kCheckEvery == 0 && x - 1 > mu && term < previous &&
-            term * term <= kTailShare * sum * (previous - term))
-            break;
-        previous = term;
-    }
-    return sum;
+// How a size pair is summed: from 0 in one of two forms (see sumsFromNone), or from its mode.
+enum class Walk { belowOne, fromNone, fromMode };
+
+// mu < m for an integer m exactly when a b < m n, as n <= 2^32 keeps the quotient from rounding
+// up to m.
+Walk walkOf(std::uint64_t a, std::uint64_t b, std::uint64_t n) {
+    constexpr auto kFromMode = static_cast<std::uint64_t>(kStartAtNone);
+    if (a + b >= n || a * b >= kFromMode * n) return Walk::fromMode;
+    return a * b < n ? Walk::belowOne : Walk::fromNone;
 }
 
-double sizePairSum(std::uint64_t a, const RunSide& side, std::uint64_t n, double restRemainder,
+// The sums of kLanes size pairs of one reference size, each with a + b < n and mu small: P(0) as
+// above, and one walk right from 0 through the mode. A walk left from the mode would reach 0
+// anyway while 9 standard deviations exceed mu; log P(0), about -mu, keeps an absolute error near
+// 1e-16 mu, so mu stays below 16.
+// Walk::belowOne, for mu < 1, sums E[k log(k/mu)] = sum over k >= 2 of P(k) k log k - mu log mu
+// instead of the deviances (E[k] = mu): every term is then positive (-log mu > 0), k log k comes
+// from the table of logs, k = 0 and 1 add nothing, and no k is near the mean, where a deviance
+// needs its series. The bound above holds from k = 3 on (tested from 4).
+// Walk::fromNone weighs k by deviance(k, mu).
+// The pairs walk side by side, each lane in the very operations that it would take alone, so
+// that the loops over the lanes can run as vector instructions. Lanes are tested every
+// kCheckEvery-th k: one that is done then (by the bound, or as its probability is 0, past
+// min(a, b) or by underflow) has its probability set to 0 and adds 0 from then on, and the
+// walk ends when every lane is done.
+template <Walk kWalk>
+void sumsFromNone(const ReferenceSide& reference, const RunSide* const (&sides)[kLanes],
+                  std::uint64_t n, Tails tails, const Logs& logs, double (&sums)[kLanes]) {
+    constexpr bool kBelowOne = kWalk == Walk::belowOne;
+    const std::uint64_t a = reference.a;
+    const double ad = static_cast<double>(a);
+    double mu[kLanes], logMu[kLanes], bd[kLanes], apart[kLanes], probability[kLanes],
+        previous[kLanes];
+    double nearFrom = 0, nearTo = 0;  // k in [nearFrom, nearTo] may be near a lane's mean
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        const std::uint64_t b = sides[l]->b;
+        mu[l] = static_cast<double>(a * b) / static_cast<double>(n);
+        bd[l] = static_cast<double>(b);
+        apart[l] = static_cast<double>(n - a - b);
+    }
+    logProbabilitiesOfNone(reference, sides, n, mu, apart, probability);
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        logMu[l] = std::log(mu[l]);
+        probability[l] = std::exp(probability[l]);
+        // Terms fall from the first (and below one, from -mu log mu): a plain sum loses little.
+        if (kBelowOne) {
+            previous[l] = 0;  // the term at k = 1
+            sums[l] = -mu[l] * logMu[l];
+        } else {
+            previous[l] = probability[l] * mu[l];  // the weight at 0 is mu
+            sums[l] = previous[l];
+        }
+        // |k - mu| < 0.1 (k + mu) only for k in (mu / 1.23, 1.23 mu).
+        nearFrom = l == 0 || 0.8 * mu[l] < nearFrom ? 0.8 * mu[l] : nearFrom;
+        nearTo = 1.25 * mu[l] > nearTo ? 1.25 * mu[l] : nearTo;
+    }
+    const bool trim = tails == Tails::trimmed;
+    for (std::uint64_t k = 1;; ++k) {
+        const double x = static_cast<double>(k);
+        const double logK = logs(k);
+        double term[kLanes];
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            probability[l] *= (ad - x + 1) * (bd[l] - x + 1) / (x * (apart[l] + x));
+            term[l] = kBelowOne ? probability[l] * (x * logK)
+                                : probability[l] * (x * (logK - logMu[l]) - (x - mu[l]));
+        }
+        if (!kBelowOne && x >= nearFrom && x <= nearTo) {
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                const double near = probability[l] * nearDeviance(x, mu[l], x - mu[l]);
+                term[l] = std::fabs(x - mu[l]) < 0.1 * (x + mu[l]) ? near : term[l];
+            }
+        }
+        for (std::size_t l = 0; l < kLanes; ++l)
+            sums[l] += term[l];
+        // Past min(a, b) a lane's probability is 0: its factor a - k + 1 or b - k + 1 is.
+        if (k % kCheckEvery == 0) {
+            double done[kLanes];
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                const bool stop =
+                    (probability[l] == 0.0) |
+                    (trim & (kBelowOne || x - 1 > mu[l]) & (term[l] < previous[l]) &
+                     (term[l] * term[l] <= kTailShare * sums[l] * (previous[l] - term[l])));
+                probability[l] = stop ? 0.0 : probability[l];
+                done[l] = stop ? 1.0 : 0.0;
+            }
+            double finished = 0;
+            for (const double lane : done)
+                finished += lane;
+            if (finished == kLanes) return;
+        }
+        for (std::size_t l = 0; l < kLanes; ++l)
+            previous[l] = term[l];
+    }
+}
+
+double sizePairSum(const ReferenceSide& reference, const RunSide& side, std::uint64_t n,
                    Tails tails, const Logs& logs) {
+    const std::uint64_t a = reference.a;
     const std::uint64_t b = side.b;
     const std::uint64_t lo = a + b > n ? a + b - n : 0;
     const std::uint64_t hi = std::min(a, b);
     // Both sides have two clusters or more, so a, b < n <= 2^32 and a b fits 64 bits.
     const std::uint64_t product = a * b;
     const double mu = static_cast<double>(product) / static_cast<double>(n);
-    if (mu < kStartAtNone && a + b < n)
-        return sumFromNone(a, side, n, mu, restRemainder, tails, logs);
     const auto mode = std::clamp<std::uint64_t>(
         static_cast<std::uint64_t>(Wide{a + 1} * (b + 1) / (n + 2)), lo, hi);
     // k - mu = (k n - a b) / n, from the exact integer at the mode and exact offsets from it.
@@ -240,12 +380,33 @@ double expectedMutualInformation(std::span<const SizeCount> reference,
     std::vector<double> rows(reference.size());
     const auto sumRows = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            const std::uint64_t a = reference[i].size;
-            const double restRemainder = a < items ? stirlingRemainder(items - a) : 0.0;
+            const ReferenceSide side = referenceSide(reference[i].size, items);
             CompensatedSum row;
-            for (std::size_t j = 0; j < run.size(); ++j)
+            // The run sizes come in the order of the walks: mu and a + b grow with b.
+            std::size_t j = 0;
+            for (const Walk walk : {Walk::belowOne, Walk::fromNone}) {
+                while (j < run.size()) {
+                    std::size_t count = 0;
+                    const RunSide* lanes[kLanes];
+                    while (count < kLanes && j + count < run.size() &&
+                           walkOf(side.a, run[j + count].size, items) == walk)
+                        lanes[count] = &sides[j + count], ++count;
+                    if (count == 0) break;
+                    for (std::size_t l = count; l < kLanes; ++l)
+                        lanes[l] = lanes[count - 1];  // padding, not added
+                    double sums[kLanes];
+                    if (walk == Walk::belowOne)
+                        sumsFromNone<Walk::belowOne>(side, lanes, items, tails, logs, sums);
+                    else
+                        sumsFromNone<Walk::fromNone>(side, lanes, items, tails, logs, sums);
+                    for (std::size_t l = 0; l < count; ++l)
+                        row.add(static_cast<double>(run[j + l].clusters) * sums[l]);
+                    j += count;
+                }
+            }
+            for (; j < run.size(); ++j)
                 row.add(static_cast<double>(run[j].clusters) *
-                        sizePairSum(a, sides[j], items, restRemainder, tails, logs));
+                        sizePairSum(side, sides[j], items, tails, logs));
             rows[i] = static_cast<double>(reference[i].clusters) * row.value();
         }
     };

@@ -12,9 +12,13 @@
 // from 0 when mu < 16, where a walk left would end anyway) by the ratio of successive
 // probabilities, and stops on each side only when what is left is provably below 1e-16 of the
 // size pair's sum (see the .cpp for the bound): the result differs from the full sum by less
-// than 1e-16 relative, below its own rounding. `Tails::full` sums the whole support, for
-// checking that claim. Against 50-digit sums the result is within 2e-16 relative on tables of
-// up to 3,000 items. 0 when a side has fewer than two clusters.
+// than 1e-16 relative, below its own rounding. Where mu < 1, the commonest pairs, the walk from 0
+// sums the equal E[k log k] - mu log mu instead, whose terms are all positive there. The walks
+// from 0 of one reference size take eight run sizes side by side in the same operations, which
+// the compiler turns into vector instructions; each pair's value is what it would be alone.
+// `Tails::full` sums the whole support, for checking that claim. Against 50-digit sums the
+// result is within 3e-16 relative on random tables of up to 60,000 items. 0 when a side has
+// fewer than two clusters.
 // `threads` > 1 shares the reference sizes among that many threads; each size's sum is
 // computed alone and the sums are added in order, so the result is the same bits for any
 // number of threads.

@@ -47,7 +47,7 @@ double stirlingRemainder(std::uint64_t m) {
     constexpr double s0 = 1.0 / 12, s1 = 1.0 / 360, s2 = 1.0 / 1260, s3 = 1.0 / 1680,
                      s4 = 1.0 / 1188;
     const double r = 1.0 / static_cast<double>(m), rr = r * r;  // one division
-    if (m > 500) return (s0 - s1 * rr) * r;
+    if (m > 500) return largeStirlingRemainder(static_cast<double>(m));
     if (m > 80) return (s0 - (s1 - s2 * rr) * rr) * r;
     if (m > 35) return (s0 - (s1 - (s2 - s3 * rr) * rr) * rr) * r;
     return (s0 - (s1 - (s2 - (s3 - s4 * rr) * rr) * rr) * rr) * r;

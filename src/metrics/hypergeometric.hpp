@@ -19,6 +19,13 @@ namespace clusterscore::metrics {
 // log(m!) - (m log m - m + log(2 pi m) / 2), the remainder of Stirling's formula, for m >= 1.
 double stirlingRemainder(std::uint64_t m);
 
+// The same for m > 500, where two terms of the series suffice (see the .cpp), inline for the
+// loops that need one per size pair.
+inline double largeStirlingRemainder(double m) {
+    const double r = 1.0 / m, rr = r * r;
+    return (1.0 / 12 - 1.0 / 360 * rr) * r;
+}
+
 // x log(x / mean) + mean - x for x >= 0 and mean > 0, the second form with difference = x - mean
 // known more accurately than x - mean rounds it (mean is often a rounded quotient): near the
 // mean the deviance is about difference^2 / (2 mean). Inline, as the walks call it per term.
