@@ -5,7 +5,8 @@
 // `keepNames()`. `byNumber()` lists every cluster by its number: its key, or for a cluster of
 // its own its read's name (empty unless names are kept); its views stay valid until a key is
 // added or the names are taken. `takeNames()` gives the same names as ClusterNames and empties
-// the table. `prefetch(key)` only starts to load where `of(key)` will look.
+// the table. `prefetch(key)` only starts to load where `of(key)` will look. `same(x, y)` is
+// x == y, faster for short keys.
 //
 // Keys change on every line of a truth table (its labels in the reads' order), so a lookup must
 // be cheap: an open-addressing table of 16-byte slots keyed by a 64-bit hash of the key, the
@@ -75,10 +76,11 @@ class ClusterNumbers {
         std::memcpy(&word, p, sizeof word);
         return word;
     }
+
+  private:
     // A hash for this table only, never kept outside it.
     static std::uint64_t hashOf(std::string_view key);
 
-  private:
     static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
     static constexpr unsigned kSizeBits = 21;  // a key is a part of a line, at most 1 MiB
 
