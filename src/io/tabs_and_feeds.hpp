@@ -5,11 +5,14 @@
 // after the other in order, and `bytes.size()` once none is left. It looks at 64 bytes at a
 // time: `tabsAndFeeds64(p)` has bit i set when p[i] is a tab or a line feed, with SSE2 where the
 // target has it and `tabsAndFeedsPortable` (any count of bytes up to 64) elsewhere, which gives
-// the same bits. No byte past the end of `bytes` is read.
+// the same bits: eight bytes a word on little-endian targets, a byte at a time on others. No
+// byte past the end of `bytes` is read.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -18,12 +21,40 @@
 
 namespace clusterscore {
 
-inline std::uint64_t tabsAndFeedsPortable(const char* p, std::size_t count) {
+namespace tabs_and_feeds_detail {
+
+inline std::uint64_t byteLoop(const char* p, std::size_t count) {
     std::uint64_t bits = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const bool special = p[i] == '\t' || p[i] == '\n';
         bits |= static_cast<std::uint64_t>(special) << i;
     }
+    return bits;
+}
+
+// Eight bytes at a time in a 64-bit word: the top bit of each byte that is zero after the xor
+// with a tab or a line feed (exact: no carry crosses a byte), then those eight bits gathered
+// into the low byte by one multiplication, whose partial products never meet.
+inline std::uint64_t wordOf(const char* p) {
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const auto zeros = [&](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x) & ~kLow7; };
+    const std::uint64_t found = zeros(word ^ ('\t' * kOnes)) | zeros(word ^ ('\n' * kOnes));
+    return ((found >> 7) * 0x0102040810204080ULL) >> 56;
+}
+
+}  // namespace tabs_and_feeds_detail
+
+inline std::uint64_t tabsAndFeedsPortable(const char* p, std::size_t count) {
+    using namespace tabs_and_feeds_detail;
+    if constexpr (std::endian::native != std::endian::little) return byteLoop(p, count);
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        bits |= wordOf(p + i) << i;
+    if (i < count) bits |= byteLoop(p + i, count - i) << i;
     return bits;
 }
 

@@ -21,7 +21,7 @@ std::string randomBytes(std::mt19937& random, std::size_t size) {
     return bytes;
 }
 
-// The vector masks and the byte loop that stands in for them on other targets agree.
+// The vector masks and the word and byte loops that stand in for them on other targets agree.
 TEST(TabsAndFeeds, EveryWayOfMaskingAgrees) {
     std::mt19937 random(7);
     for (int round = 0; round < 2000; ++round) {
@@ -36,6 +36,8 @@ TEST(TabsAndFeeds, EveryWayOfMaskingAgrees) {
         const std::uint64_t below =
             count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
         ASSERT_EQ(tabsAndFeedsPortable(bytes.data(), count), expected & below) << round;
+        // The byte loop that big-endian targets use for all of it.
+        ASSERT_EQ(tabs_and_feeds_detail::byteLoop(bytes.data(), count), expected & below);
     }
 }
 
