@@ -26,8 +26,8 @@ namespace tabs_and_feeds_detail {
 inline std::uint64_t byteLoop(const char* p, std::size_t count) {
     std::uint64_t bits = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const bool special = p[i] == '\t' || p[i] == '\n';
-        bits |= static_cast<std::uint64_t>(special) << i;
+        const bool tabOrFeed = p[i] == '\t' || p[i] == '\n';
+        bits |= static_cast<std::uint64_t>(tabOrFeed) << i;
     }
     return bits;
 }
