@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -16,7 +17,8 @@ namespace clusterscore {
 namespace {
 
 constexpr std::size_t kBounceBytes = std::size_t{1} << 18;
-constexpr std::align_val_t kPage{4096};
+constexpr std::size_t kPageBytes = 4096;
+constexpr std::align_val_t kPage{kPageBytes};
 
 struct PageAligned {
     void operator()(char* bytes) const { ::operator delete[](bytes, kPage); }
@@ -85,8 +87,9 @@ std::vector<std::uint64_t> FileRanges::cutsAfterLineFeeds(std::size_t parts) con
 
 ByteReader FileRanges::reader(std::uint64_t begin, std::uint64_t end) const {
     // The kernel copies into a page-aligned buffer several times faster than to where a reader
-    // wants the bytes (a line scanner's buffer, past the partial line it keeps), so the bytes
-    // come through a buffer of the reader's own.
+    // may want the bytes (a line scanner's buffer, past the partial line it keeps), so the bytes
+    // come through a buffer of the reader's own, unless the reader wants them at a page
+    // boundary, as a line scanner mostly does (io/line_scanner.hpp).
     struct Reading {
         std::shared_ptr<const InputFile> file;
         std::uint64_t at;
@@ -95,20 +98,32 @@ ByteReader FileRanges::reader(std::uint64_t begin, std::uint64_t end) const {
             static_cast<char*>(::operator new[](kBounceBytes, kPage))};
         std::size_t start = 0;  // unread bytes are bounce[start, stop)
         std::size_t stop = 0;
+
+        [[noreturn]] void fileEnded() const {
+            throw InputError(file->path, "the file ended after " + std::to_string(at) + " of its " +
+                                             std::to_string(file->openedSize) +
+                                             " bytes: was it cut while it was read?");
+        }
     };
     auto reading = std::make_shared<Reading>(Reading{file_, begin, end});
     return [reading](char* buffer, std::size_t capacity) {
         Reading& r = *reading;
+        const bool aligned = reinterpret_cast<std::uintptr_t>(buffer) % kPageBytes == 0;
+        if (r.start == r.stop && aligned && capacity >= kPageBytes) {
+            const auto wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(capacity, r.end - r.at));
+            if (wanted == 0) return std::size_t{0};
+            const std::size_t got = readAt(*r.file, buffer, wanted, r.at);
+            if (got == 0) r.fileEnded();
+            r.at += got;
+            return got;
+        }
         if (r.start == r.stop) {
             const auto wanted =
                 static_cast<std::size_t>(std::min<std::uint64_t>(kBounceBytes, r.end - r.at));
             if (wanted == 0) return std::size_t{0};
             const std::size_t got = readAt(*r.file, r.bounce.get(), wanted, r.at);
-            if (got == 0) {
-                throw InputError(r.file->path, "the file ended after " + std::to_string(r.at) +
-                                                   " of its " + std::to_string(r.file->openedSize) +
-                                                   " bytes: was it cut while it was read?");
-            }
+            if (got == 0) r.fileEnded();
             r.at += got;
             r.start = 0;
             r.stop = got;

@@ -1,6 +1,7 @@
 #include "io/line_scanner.hpp"
 
 #include <algorithm>
+#include <new>
 
 #include "io/file_error.hpp"
 
@@ -12,14 +13,23 @@ namespace {
 constexpr std::size_t kFirstCapacity = std::size_t{1} << 12;
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+constexpr std::size_t kPage = 4096;
 }  // namespace
+
+void LineScanner::FreePages::operator()(char* bytes) const {
+    ::operator delete[](bytes, std::align_val_t{kPage});
+}
+
+LineScanner::Buffer LineScanner::pageAligned(std::size_t bytes) {
+    return Buffer(static_cast<char*>(::operator new[](bytes, std::align_val_t{kPage})));
+}
 
 LineScanner::LineScanner(ByteReader read, std::string path, std::size_t maxLength)
     : read_(std::move(read)),
       path_(std::move(path)),
       maxLength_(maxLength),
       capacity_(kFirstCapacity),
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+      buffer_(pageAligned(capacity_)) {}
 
 void LineScanner::tooLong(std::uint64_t bound) const {
     throw InputError(path_, number_ + 1, "line longer than " + std::to_string(bound) + " bytes");
@@ -28,17 +38,23 @@ void LineScanner::tooLong(std::uint64_t bound) const {
 bool LineScanner::fill() {
     if (ended_) return false;
     if (end_ == capacity_) {
+        // The kept bytes go just before a page boundary, where the new ones then start: a file's
+        // reader takes them straight from the kernel there (io/file_ranges.hpp).
+        const std::size_t kept = end_ - start_;
+        const std::size_t atPage = (kept + kPage - 1) / kPage * kPage;
         if (start_ > 0 && capacity_ >= kBlock) {
-            std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
+            const std::size_t to = atPage < capacity_ ? atPage - kept : 0;
+            std::memmove(buffer_.get() + to, buffer_.get() + start_, kept);
+            start_ = to;
         } else {
             // Small still, or one line fills the buffer: grow it.
             capacity_ *= 2;
-            auto larger = std::make_unique_for_overwrite<char[]>(capacity_);
-            std::memcpy(larger.get(), buffer_.get() + start_, end_ - start_);
+            Buffer larger = pageAligned(capacity_);
+            std::memcpy(larger.get() + atPage - kept, buffer_.get() + start_, kept);
             buffer_ = std::move(larger);
+            start_ = atPage - kept;
         }
-        end_ -= start_;
-        start_ = 0;
+        end_ = start_ + kept;
     }
     const std::size_t got = read_(buffer_.get() + end_, capacity_ - end_);
     if (got == 0) {

@@ -5,7 +5,10 @@
 // byte-order mark at the very start of the input is skipped, since editors on some systems
 // write one and it would otherwise stick to the first name. A line is a view into the scanner's
 // buffer, valid until the next call, so that the usual line costs one memchr. The buffer starts
-// small and grows to a megabyte as the input proves longer, so a small input costs little.
+// small and grows to a megabyte as the input proves longer, so a small input costs little. It is
+// page-aligned, and a refill keeps the unread bytes just before a page boundary, so that the
+// new ones land on one (a file's range reader takes them straight from the kernel there).
+// `unread` and `take` let a caller split the lines wholly in the buffer itself.
 //
 // Every line has a bound, so that memory and time stay bounded even on endless input without a
 // line feed (/dev/zero): a line longer than `maxLength` bytes throws
@@ -58,6 +61,24 @@ class LineScanner {
         return true;
     }
 
+    // For a caller that splits lines itself where it can: the bytes read and not yet taken as
+    // lines (none before the first line), and `take(length)`, which takes the first `length` of
+    // them as the next line, as `next` would. The byte after them must be a line feed, and
+    // `length` at most `maxLength`.
+    std::string_view unread() const {
+        return started_ ? std::string_view(buffer_.get() + start_, end_ - start_)
+                        : std::string_view();
+    }
+    void take(std::size_t length) {
+        const char* begin = buffer_.get() + start_;
+        start_ += length + 1;
+        if (length > 0 && begin[length - 1] == '\r') --length;
+        line_ = std::string_view(begin, length);
+        cut_ = false;
+        ++number_;
+    }
+    std::size_t maxLength() const { return maxLength_; }
+
     void beforeRefill(std::function<void()> hook) { beforeRefill_ = std::move(hook); }
 
     std::string_view line() const { return line_; }
@@ -76,7 +97,13 @@ class LineScanner {
     std::function<void()> beforeRefill_;
     std::size_t maxLength_;
     std::size_t capacity_;
-    std::unique_ptr<char[]> buffer_;
+    // Page-aligned, as readers of files take bytes straight from the kernel into aligned room.
+    struct FreePages {
+        void operator()(char* bytes) const;
+    };
+    using Buffer = std::unique_ptr<char[], FreePages>;
+    static Buffer pageAligned(std::size_t bytes);
+    Buffer buffer_;
     std::size_t start_ = 0;  // unread bytes are buffer_[start_, end_)
     std::size_t end_ = 0;
     bool ended_ = false;

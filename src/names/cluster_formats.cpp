@@ -13,6 +13,7 @@
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
 #include "io/line_scanner.hpp"
+#include "io/tabs_and_feeds.hpp"
 
 namespace clusterscore {
 
@@ -101,6 +102,40 @@ class Parser {
         const std::size_t count = used_;
         used_ = 0;
         sink_(std::span<const Membership>(batch_.data(), count));
+    }
+
+    // Takes the lines wholly in the scanner's buffer that are plain pairs, as `parsePairs` reads
+    // them after its first line: one tab between two fields, a cluster that is not empty, a read
+    // that is not empty without its carriage returns, no '#' first. Those are most lines, and
+    // one pass over their bytes finds both the tab and the line's end. Stops before the first
+    // other line, which the general path then reads, with its errors and notes.
+    void plainPairs(std::size_t clusterColumn) {
+        const std::string_view bytes = lines_.unread();
+        const std::size_t longest = lines_.maxLength();
+        TabsAndFeeds found(bytes);
+        for (std::size_t start = 0;;) {
+            const std::size_t tab = found.next();
+            if (tab == bytes.size() || bytes[tab] != '\t' || tab == start || bytes[start] == '#')
+                return;
+            const std::size_t feed = found.next();
+            if (feed == bytes.size() || bytes[feed] != '\n' || feed - start > longest) return;
+            const std::size_t end = bytes[feed - 1] == '\r' ? feed - 1 : feed;
+            const std::string_view first = bytes.substr(start, tab - start);
+            const std::string_view second = bytes.substr(tab + 1, end - tab - 1);
+            const std::string_view cluster = clusterColumn == 0 ? first : second;
+            const std::string_view read =
+                withoutTrailingCarriageReturns(clusterColumn == 0 ? second : first);
+            if (cluster.empty() || read.empty()) return;
+            lines_.take(feed - start);
+            Membership& membership = batch_[used_++];
+            membership.cluster = cluster;
+            membership.read = read;
+            membership.line = lines_.number();
+            membership.ownCluster = false;
+            ++notes.names;
+            if (used_ == kBatch) flush();
+            start = feed + 1;
+        }
     }
 
     // Splits the line at its tabs into exactly `columns.size()` fields; with `more`, into at
@@ -260,7 +295,9 @@ void parsePairs(Parser& parser, InputFormat format, HeaderRule header) {
     const bool more = format != InputFormat::mmseqs;
     std::array<std::string_view, 2> column;
     bool first = true;
-    while (parser.next(true)) {
+    for (;;) {
+        if (!first) parser.plainPairs(clusterColumn);
+        if (!parser.next(true)) break;
         const std::size_t found = parser.fields(column, more);
         if (found > 2) parser.notes.columns = std::max(parser.notes.columns, found);
         if (first) {

@@ -18,6 +18,7 @@
 #include "names/read_ahead.hpp"
 #include "names/read_names.hpp"
 #include "names/summaries.hpp"
+#include "report/cluster_numbers.hpp"
 #include "util/fingerprint.hpp"
 #include "util/page_block.hpp"
 #include "util/task_pool.hpp"
@@ -26,9 +27,11 @@ namespace clusterscore::report {
 
 namespace {
 
-NamedRead namedRead(std::string_view name, std::uint32_t cluster) {
-    const Fingerprint key = fingerprintOf(name);
+NamedRead namedRead(const Fingerprint& key, std::uint32_t cluster) {
     return NamedRead{key.high, static_cast<std::uint32_t>(key.low >> 32), cluster};
+}
+NamedRead namedRead(std::string_view name, std::uint32_t cluster) {
+    return namedRead(fingerprintOf(name), cluster);
 }
 
 ClusterNames namesOf(const std::vector<std::string_view>& names) {
@@ -41,68 +44,6 @@ ClusterNames namesOf(const std::vector<std::string_view>& names) {
         held.add(name);
     return held;
 }
-
-// Cluster numbers by key, in order of first appearance. Memberships of one cluster usually
-// come together, so the last key is checked first; a key is looked up as it stands in the line,
-// and copied only when it is new.
-class ClusterNumbers {
-  public:
-    std::uint32_t of(std::string_view key) {
-        if (count_ > 0 && key == last_) return lastNumber_;
-        auto at = numbers_.find(key);
-        if (at == numbers_.end()) at = numbers_.emplace(std::string(key), count_++).first;
-        last_ = at->first;  // a view of the map's own key, which does not move
-        lastNumber_ = at->second;
-        return lastNumber_;
-    }
-    // A cluster of its own, named by its read when names are kept.
-    std::uint32_t fresh(std::string_view read) {
-        if (keepNames_) ownNames_.emplace_back(count_, std::string(read));
-        return count_++;
-    }
-    std::uint32_t count() const { return count_; }
-    void keepNames() { keepNames_ = true; }
-
-    // Each cluster by number: its key, or for a cluster of its own its read's name (empty
-    // unless names are kept).
-    struct Numbered {
-        std::string_view name;
-        bool own;
-    };
-    std::vector<Numbered> byNumber() const {
-        std::vector<Numbered> numbered(count_, Numbered{{}, true});
-        for (const auto& [key, number] : numbers_)
-            numbered[number] = Numbered{key, false};
-        for (const auto& [number, read] : ownNames_)
-            numbered[number].name = read;
-        return numbered;
-    }
-
-    // The clusters' names in number order; the numbers are left empty.
-    ClusterNames takeNames() {
-        std::vector<std::string_view> names;
-        for (const Numbered& cluster : byNumber())
-            names.push_back(cluster.name);
-        ClusterNames held = namesOf(names);
-        numbers_.clear();
-        ownNames_.clear();
-        return held;
-    }
-
-  private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const {
-            return std::hash<std::string_view>{}(key);
-        }
-    };
-    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> numbers_;
-    std::vector<std::pair<std::uint32_t, std::string>> ownNames_;
-    std::string_view last_;
-    std::uint32_t lastNumber_ = 0;
-    std::uint32_t count_ = 0;
-    bool keepNames_ = false;
-};
 
 // Reads appended a block at a time and handed on block by block, each block freed as soon as
 // it has been handed on (util/page_block.hpp): a part's groups fill side by side while the
@@ -168,15 +109,41 @@ struct alignas(64) Parsed {
 
 void parseInto(InputFormat format, const ByteReader& read, const std::string& path,
                const TableRules& rules, Parsed& parsed) {
+    // A chunk of a batch in two loops. The first takes each read's fingerprint, a chain of
+    // multiplications, where the chains of several reads overlap, and sees which memberships
+    // open a run of one cluster, whose lookups it starts to load (a truth table's labels change
+    // on every line, in a table larger than the nearest cache). The second numbers the clusters
+    // and files the reads.
+    constexpr std::size_t kChunk = 64;
+    std::array<Fingerprint, kChunk> keys;
+    std::array<bool, kChunk> again;  // the cluster of the membership before
     parsed.notes = parseClusterBatches(
         format, read, path,
         [&](std::span<const Membership> batch) {
-            for (const Membership& membership : batch) {
-                if (parsed.memberships++ == 0) parsed.firstRead = membership.read;
-                const std::uint32_t cluster = membership.ownCluster
-                                                  ? parsed.clusters.fresh(membership.read)
-                                                  : parsed.clusters.of(membership.cluster);
-                parsed.part.add(namedRead(membership.read, cluster));
+            if (parsed.memberships == 0 && !batch.empty()) parsed.firstRead = batch[0].read;
+            parsed.memberships += batch.size();
+            std::string_view previous;  // the cluster before in the batch; empty for none
+            std::uint32_t number = 0;   // its number
+            for (std::size_t from = 0; from < batch.size(); from += kChunk) {
+                const std::size_t count = std::min(kChunk, batch.size() - from);
+                for (std::size_t i = 0; i < count; ++i) {
+                    const Membership& membership = batch[from + i];
+                    keys[i] = fingerprintOf(membership.read);
+                    again[i] = !membership.ownCluster && !previous.empty() &&
+                               ClusterNumbers::same(membership.cluster, previous);
+                    if (!membership.ownCluster && !again[i])
+                        parsed.clusters.prefetch(membership.cluster);
+                    previous = membership.ownCluster ? std::string_view() : membership.cluster;
+                }
+                for (std::size_t i = 0; i < count; ++i) {
+                    const Membership& membership = batch[from + i];
+                    if (membership.ownCluster) {
+                        number = parsed.clusters.fresh(membership.read);
+                    } else if (!again[i]) {
+                        number = parsed.clusters.of(membership.cluster);
+                    }
+                    parsed.part.add(namedRead(keys[i], number));
+                }
             }
         },
         rules);

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,15 +28,28 @@ class FileRangesTest : public ::testing::Test {
 
     void write(const std::string& text) const { std::ofstream(path_, std::ios::binary) << text; }
 
+    // How a reader places its pieces: at a page boundary (as a line scanner mostly does, which
+    // the range reader fills straight from the kernel), a byte past one, or each in turn.
+    enum class Placing { atPages, pastPages, inTurn };
+
     // The bytes [begin, end) through a range reader, read in pieces of `piece` bytes.
     static std::string readRange(const FileRanges& file, std::uint64_t begin, std::uint64_t end,
-                                 std::size_t piece) {
+                                 std::size_t piece, Placing placing = Placing::pastPages) {
         const ByteReader read = file.reader(begin, end);
         std::string text;
-        std::vector<char> buffer(piece);
-        for (std::size_t got; (got = read(buffer.data(), buffer.size())) > 0;)
-            text.append(buffer.data(), got);
-        EXPECT_EQ(read(buffer.data(), buffer.size()), 0u);
+        constexpr std::align_val_t kPage{4096};
+        const std::unique_ptr<char, void (*)(char*)> pages(
+            static_cast<char*>(::operator new(piece + 1, kPage)),
+            [](char* bytes) { ::operator delete(bytes, kPage); });
+        for (std::size_t call = 0;; ++call) {
+            const bool past =
+                placing == Placing::pastPages || (placing == Placing::inTurn && call % 2 == 1);
+            char* at = pages.get() + (past ? 1 : 0);
+            const std::size_t got = read(at, piece);
+            if (got == 0) break;
+            text.append(at, got);
+        }
+        EXPECT_EQ(read(pages.get(), piece), 0u);
         return text;
     }
 
@@ -90,8 +105,12 @@ TEST_F(FileRangesTest, ReadersReadTheirRangeInAnyPieces) {
     write(text);
     const std::optional<FileRanges> file = FileRanges::open(path_.string());
     ASSERT_TRUE(file);
-    for (const std::size_t piece : {1u, 7u, 4096u, 300000u})
-        EXPECT_EQ(readRange(*file, 12345, 98765, piece), text.substr(12345, 98765 - 12345));
+    for (const std::size_t piece : {1u, 7u, 4096u, 8192u, 300000u}) {
+        for (const Placing placing : {Placing::atPages, Placing::pastPages, Placing::inTurn}) {
+            EXPECT_EQ(readRange(*file, 12345, 98765, piece, placing),
+                      text.substr(12345, 98765 - 12345));
+        }
+    }
     EXPECT_EQ(readRange(*file, 500, 500, 10), "");
 }
 
@@ -127,13 +146,15 @@ TEST_F(FileRangesTest, AFileChangedAfterOpeningIsNoticed) {
     EXPECT_TRUE(file->unchanged());
     fs::resize_file(path_, 5000);
     EXPECT_FALSE(file->unchanged());
-    try {
-        readRange(*file, 0, 10000, 4096);
-        ADD_FAILURE() << "no error";
-    } catch (const InputError& error) {
-        EXPECT_EQ(error.path(), path_.string());
-        EXPECT_NE(error.reason().find("5000 of its 10000 bytes"), std::string::npos)
-            << error.reason();
+    for (const Placing placing : {Placing::atPages, Placing::pastPages}) {
+        try {
+            readRange(*file, 0, 10000, 4096, placing);
+            ADD_FAILURE() << "no error";
+        } catch (const InputError& error) {
+            EXPECT_EQ(error.path(), path_.string());
+            EXPECT_NE(error.reason().find("5000 of its 10000 bytes"), std::string::npos)
+                << error.reason();
+        }
     }
 }
 

@@ -220,6 +220,71 @@ TEST(ConvertFormats, LargeInputsCrossBlocksIntact) {
     }
 }
 
+// Plain pair lines are split in one pass over the buffer, the others line by line; an input
+// read a byte at a time never leaves a line whole in the buffer, and so takes the second way
+// only. Each unusual line, among plain ones, must read the same both ways: memberships, notes
+// and the first error with its line.
+TEST(ConvertFormats, PairTablesReadAsLineByLine) {
+    const auto read = [](InputFormat format, const std::string& text, HeaderRule header,
+                         std::size_t step) {
+        std::string seen;
+        InputNotes notes;
+        try {
+            notes = test_support::parseMemberships(
+                format, test_support::textReader(text, step), "in.txt",
+                [&](const Membership& m) {
+                    seen += std::string(m.cluster) + "|" + std::string(m.read) + "@" +
+                            std::to_string(m.line) + (m.ownCluster ? " own" : "") + "\n";
+                },
+                header);
+        } catch (const InputError& error) {
+            seen += error.what();
+        }
+        return seen + "names " + std::to_string(notes.names) + " columns " +
+               std::to_string(notes.columns) + " header " + std::to_string(notes.headerLine) + " " +
+               notes.header;
+    };
+    const std::string unusual[] = {
+        "",
+        "\r",
+        "#c\td",
+        "# x",
+        "r\r\tc",
+        "r\tc\r",
+        "r\tc\r\r",
+        "r\r\r\tc",
+        "\r\tc",
+        "r\t\r",
+        "r\tc\td",
+        "r\t\td",
+        "r",
+        "\tc",
+        "r\t",
+        "\t",
+        "\t\t",
+        "read\tlabel",
+        "r\t#c",
+        "r c\tc d",
+        "#",
+        "\xef\xbb\xbfr\tc",
+        "r\x89\t\x8a",
+    };
+    const std::string plain = "p1\tA\np2\tB\np3\tA\n";
+    for (const InputFormat format :
+         {InputFormat::mmseqs, InputFormat::truth, InputFormat::truthReversed}) {
+        for (const HeaderRule header : {HeaderRule::detect, HeaderRule::keep}) {
+            for (const std::string& line : unusual) {
+                for (const std::string& text :
+                     {plain + line + "\n" + plain, line + "\n" + plain, plain + line}) {
+                    SCOPED_TRACE(formatName(format));
+                    SCOPED_TRACE(text);
+                    EXPECT_EQ(read(format, text, header, 1 << 16), read(format, text, header, 1));
+                }
+            }
+        }
+    }
+}
+
 TEST(ConvertFormats, MalformedLinesNameTheLine) {
     struct Case {
         InputFormat format;
