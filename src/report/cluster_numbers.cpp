@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/line_scanner.hpp"
+
 namespace clusterscore::report {
 
 namespace {
@@ -54,6 +56,8 @@ std::uint64_t ClusterNumbers::hashOf(std::string_view key) {
 }
 
 std::uint32_t ClusterNumbers::lookUp(std::string_view key) {
+    // A key is part of one line, whose length the line scanner bounds: its size fits the slot.
+    static_assert(LineScanner::kDefaultMaxLength < (std::size_t{1} << kSizeBits));
     if (2 * (used_ + 1) > slots_.size()) grow();
     const std::uint64_t hash = hashOf(key);
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
