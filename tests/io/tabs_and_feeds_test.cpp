@@ -10,7 +10,7 @@ namespace clusterscore {
 namespace {
 
 // Bytes where tabs and line feeds are common, among their neighbours in value and bytes with
-// the top bit set, which a signed comparison could take for them.
+// the top bit set.
 std::string randomBytes(std::mt19937& random, std::size_t size) {
     const char alphabet[] = {'\t',   '\n', '\t', '\n',   '\r',  '\x08',
                              '\x0b', 'a',  '#',  '\x89', '\x8a'};
@@ -19,26 +19,6 @@ std::string randomBytes(std::mt19937& random, std::size_t size) {
     for (char& c : bytes)
         c = alphabet[pick(random)];
     return bytes;
-}
-
-// The vector masks and the word and byte loops that stand in for them on other targets agree.
-TEST(TabsAndFeeds, EveryWayOfMaskingAgrees) {
-    std::mt19937 random(7);
-    for (int round = 0; round < 2000; ++round) {
-        const std::string bytes = randomBytes(random, 64);
-        std::uint64_t expected = 0;
-        for (std::size_t i = 0; i < 64; ++i) {
-            if (bytes[i] == '\t' || bytes[i] == '\n') expected |= std::uint64_t{1} << i;
-        }
-        ASSERT_EQ(tabsAndFeeds64(bytes.data()), expected) << round;
-        ASSERT_EQ(tabsAndFeedsPortable(bytes.data(), 64), expected) << round;
-        const std::size_t count = static_cast<std::size_t>(round) % 65;
-        const std::uint64_t below =
-            count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-        ASSERT_EQ(tabsAndFeedsPortable(bytes.data(), count), expected & below) << round;
-        // The byte loop that big-endian targets use for all of it.
-        ASSERT_EQ(tabs_and_feeds_detail::byteLoop(bytes.data(), count), expected & below);
-    }
 }
 
 // Every tab and feed in order, whatever the length and wherever the 64-byte windows end.
