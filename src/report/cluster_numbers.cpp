@@ -4,35 +4,14 @@
 #include <cstring>
 
 #include "io/line_scanner.hpp"
+#include "util/fingerprint.hpp"
 
 namespace clusterscore::report {
-
-namespace {
-
-__extension__ typedef unsigned __int128 Wide;
-
-std::uint64_t fold(std::uint64_t a, std::uint64_t b) {
-    const Wide product = static_cast<Wide>(a) * b;
-    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-}
-
-std::uint64_t load64(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    return word;
-}
-
-std::uint64_t load32(const char* p) {
-    std::uint32_t word;
-    std::memcpy(&word, p, 4);
-    return word;
-}
-
-}  // namespace
 
 // A multiplication for every eight bytes, as labels are short and every membership looks its
 // cluster up. The last bytes are read as overlapping words, not copied byte by byte.
 std::uint64_t ClusterNumbers::hashOf(std::string_view key) {
+    using fingerprint_detail::fold, fingerprint_detail::load64, fingerprint_detail::shortWord;
     constexpr std::uint64_t kOdd = 0x9e3779b97f4a7c15ULL;
     constexpr std::uint64_t kMix = 0xd6e8feb86659fd93ULL;
     const char* p = key.data();
@@ -41,17 +20,7 @@ std::uint64_t ClusterNumbers::hashOf(std::string_view key) {
     std::size_t at = 0;
     for (; at + 8 < size; at += 8)
         h = fold(h ^ load64(p + at), kMix);
-    std::uint64_t last = 0;
-    if (size >= 8) {
-        last = load64(p + size - 8);
-    } else if (size >= 4) {
-        last = load32(p) << 32 | load32(p + size - 4);
-    } else if (size > 0) {
-        const auto byte = [](char c) {
-            return static_cast<std::uint64_t>(static_cast<unsigned char>(c));
-        };
-        last = byte(p[0]) << 16 | byte(p[size / 2]) << 8 | byte(p[size - 1]);
-    }
+    const std::uint64_t last = size >= 8 ? load64(p + size - 8) : shortWord(p, size);
     return fold(h ^ last ^ kOdd, kMix);
 }
 

@@ -43,6 +43,17 @@ inline std::uint64_t fold(std::uint64_t a, std::uint64_t b) {
     return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
+// The last 0 to 8 bytes of a string as one word, read so that, at a given length, every byte
+// counts: two overlapping 4-byte words from 4 bytes on, three of the bytes below that.
+inline std::uint64_t shortWord(const char* p, std::size_t size) {
+    if (size >= 4) return load32(p) << 32 | load32(p + size - 4);
+    if (size == 0) return 0;
+    const auto byte = [](char c) {
+        return static_cast<std::uint64_t>(static_cast<unsigned char>(c));
+    };
+    return byte(p[0]) << 16 | byte(p[size / 2]) << 8 | byte(p[size - 1]);
+}
+
 inline std::uint64_t avalanche(std::uint64_t h) {
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdULL;
@@ -82,13 +93,8 @@ inline Fingerprint fingerprintOf(std::string_view bytes) {
     if (left > 8) {
         x = load64(p);
         y = load64(p + left - 8);
-    } else if (left >= 4) {
-        x = load32(p) << 32 | load32(p + left - 4);
-    } else if (left > 0) {
-        const auto byte = [](char c) {
-            return static_cast<std::uint64_t>(static_cast<unsigned char>(c));
-        };
-        x = byte(p[0]) << 16 | byte(p[left / 2]) << 8 | byte(p[left - 1]);
+    } else {
+        x = shortWord(p, left);
     }
     mix(x, y);
     return Fingerprint{avalanche(a ^ fold(b, kKeys[7])),
