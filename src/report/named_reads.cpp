@@ -361,6 +361,12 @@ bool bucketGroup(std::vector<Part>& parts, unsigned g, unsigned groups, NamedRea
     return repeated;
 }
 
+// The groups of buckets that a parse files its reads in, and so the sorting tasks: one for
+// each of the pool's threads, 256 at most (a group is one or more buckets).
+unsigned groupsFor(const TaskPool& pool) {
+    return std::min(pool.threads(), 256u);
+}
+
 // Moves the parts' reads into buckets by their top byte, each sorted, a task of `pool` for
 // each of the parts' groups; true if a read was listed twice.
 bool sortIntoBuckets(std::vector<Part>& parts, TaskPool& pool, unsigned priority, NamedReads& out) {
@@ -400,7 +406,7 @@ std::optional<bool> readInRanges(const Input& input, const TableRules& table, Ta
     if (!later) return std::nullopt;
     later->header = HeaderRule::keep;
 
-    const unsigned groups = std::min(threads, 256u);  // a group is one or more buckets
+    const unsigned groups = groupsFor(pool);
     std::vector<Parsed> ranges;
     ranges.reserve(ends.size());
     for (std::size_t r = 0; r < ends.size(); ++r)
@@ -454,8 +460,7 @@ NamedReads readNamedReads(const Input& input, const TableRules& table, TaskPool&
                                     keepClusterNames, out);
     }
     if (!repeatedRead) {
-        // As many groups as the pool has threads, 256 at most: a group is one or more buckets.
-        const unsigned groups = std::min(pool.threads(), 256u);
+        const unsigned groups = groupsFor(pool);
         std::vector<Part> parts;
         if (input.format) {
             parseNamed(input, table, progress, note, keepClusterNames, parts, groups, out);

@@ -49,20 +49,21 @@ constexpr std::uint64_t kReadsPerRowCount = 8;
 template <typename Join>
 std::uint64_t fileByRow(const Join& join, std::size_t parts, std::uint32_t rows, unsigned joiners,
                         LargeArray<std::uint64_t>& rowStart, LargeArray<std::uint32_t>& filed) {
-    const auto partsOf = [&](std::size_t t) {
-        return std::pair{parts * t / joiners, parts * (t + 1) / joiners};
+    // Thread t's share of the parts, joined in order; what they lack.
+    const auto joinShare = [&](std::size_t t, const auto& shared, const auto& upcoming) {
+        std::uint64_t lacking = 0;
+        for (std::size_t part = parts * t / joiners; part < parts * (t + 1) / joiners; ++part)
+            lacking += join(part, shared, upcoming);
+        return lacking;
     };
     std::vector<LargeArray<std::uint64_t>> counts(joiners);
     std::vector<std::uint64_t> lacking(joiners, 0);
     metrics::forEachTask(joiners, joiners, [&](std::size_t t) {
         counts[t] = LargeArray<std::uint64_t>::zeroed(rows);
         std::uint64_t* count = counts[t].data();
-        const auto [from, to] = partsOf(t);
-        for (std::size_t part = from; part < to; ++part) {
-            lacking[t] += join(
-                part, [&](std::uint32_t r, std::uint32_t) { ++count[r]; },
-                [&](std::uint32_t r) { __builtin_prefetch(&count[r]); });
-        }
+        lacking[t] = joinShare(
+            t, [&](std::uint32_t r, std::uint32_t) { ++count[r]; },
+            [&](std::uint32_t r) { __builtin_prefetch(&count[r]); });
     });
     // Each thread's counts become where its reads of the row go.
     std::uint64_t at = 0;
@@ -75,12 +76,9 @@ std::uint64_t fileByRow(const Join& join, std::size_t parts, std::uint32_t rows,
     filed = LargeArray<std::uint32_t>(at);  // every entry is written before it is read
     metrics::forEachTask(joiners, joiners, [&](std::size_t t) {
         std::uint64_t* next = counts[t].data();
-        const auto [from, to] = partsOf(t);
-        for (std::size_t part = from; part < to; ++part) {
-            join(
-                part, [&](std::uint32_t r, std::uint32_t c) { filed[next[r]++] = c; },
-                [&](std::uint32_t r) { __builtin_prefetch(&next[r]); });
-        }
+        joinShare(
+            t, [&](std::uint32_t r, std::uint32_t c) { filed[next[r]++] = c; },
+            [&](std::uint32_t r) { __builtin_prefetch(&next[r]); });
     });
     std::uint64_t lacks = 0;
     for (const std::uint64_t part : lacking)
