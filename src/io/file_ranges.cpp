@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include "io/file_error.hpp"
+#include "util/large_buffer.hpp"
 
 namespace clusterscore {
 
@@ -18,11 +18,6 @@ namespace {
 
 constexpr std::size_t kBounceBytes = std::size_t{1} << 18;
 constexpr std::size_t kPageBytes = 4096;
-constexpr std::align_val_t kPage{kPageBytes};
-
-struct PageAligned {
-    void operator()(char* bytes) const { ::operator delete[](bytes, kPage); }
-};
 
 // Reads up to `count` bytes at `offset`, retrying when interrupted; 0 at the end of the file.
 std::size_t readAt(const InputFile& file, char* buffer, std::size_t count, std::uint64_t offset) {
@@ -94,42 +89,38 @@ ByteReader FileRanges::reader(std::uint64_t begin, std::uint64_t end) const {
         std::shared_ptr<const InputFile> file;
         std::uint64_t at;
         std::uint64_t end;
-        std::unique_ptr<char[], PageAligned> bounce{
-            static_cast<char*>(::operator new[](kBounceBytes, kPage))};
-        std::size_t start = 0;  // unread bytes are bounce[start, stop)
+        LargeArray<char> bounce{kBounceBytes};  // page-aligned: a large array of a page or more
+        std::size_t start = 0;                  // unread bytes are bounce[start, stop)
         std::size_t stop = 0;
 
-        [[noreturn]] void fileEnded() const {
-            throw InputError(file->path, "the file ended after " + std::to_string(at) + " of its " +
-                                             std::to_string(file->openedSize) +
-                                             " bytes: was it cut while it was read?");
+        // Up to `capacity` bytes of the range into `into`; 0 at its end. A file that ends
+        // before the range does was cut while it was read.
+        std::size_t readInto(char* into, std::size_t capacity) {
+            const auto wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end - at));
+            if (wanted == 0) return 0;
+            const std::size_t got = readAt(*file, into, wanted, at);
+            if (got == 0) {
+                throw InputError(file->path, "the file ended after " + std::to_string(at) +
+                                                 " of its " + std::to_string(file->openedSize) +
+                                                 " bytes: was it cut while it was read?");
+            }
+            at += got;
+            return got;
         }
     };
     auto reading = std::make_shared<Reading>(Reading{file_, begin, end});
     return [reading](char* buffer, std::size_t capacity) {
         Reading& r = *reading;
         const bool aligned = reinterpret_cast<std::uintptr_t>(buffer) % kPageBytes == 0;
-        if (r.start == r.stop && aligned && capacity >= kPageBytes) {
-            const auto wanted =
-                static_cast<std::size_t>(std::min<std::uint64_t>(capacity, r.end - r.at));
-            if (wanted == 0) return std::size_t{0};
-            const std::size_t got = readAt(*r.file, buffer, wanted, r.at);
-            if (got == 0) r.fileEnded();
-            r.at += got;
-            return got;
-        }
+        if (r.start == r.stop && aligned && capacity >= kPageBytes)
+            return r.readInto(buffer, capacity);
         if (r.start == r.stop) {
-            const auto wanted =
-                static_cast<std::size_t>(std::min<std::uint64_t>(kBounceBytes, r.end - r.at));
-            if (wanted == 0) return std::size_t{0};
-            const std::size_t got = readAt(*r.file, r.bounce.get(), wanted, r.at);
-            if (got == 0) r.fileEnded();
-            r.at += got;
             r.start = 0;
-            r.stop = got;
+            r.stop = r.readInto(r.bounce.data(), kBounceBytes);
         }
         const std::size_t count = std::min(capacity, r.stop - r.start);
-        std::memcpy(buffer, r.bounce.get() + r.start, count);
+        std::memcpy(buffer, r.bounce.data() + r.start, count);
         r.start += count;
         return count;
     };

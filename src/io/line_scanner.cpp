@@ -1,7 +1,6 @@
 #include "io/line_scanner.hpp"
 
 #include <algorithm>
-#include <new>
 
 #include "io/file_error.hpp"
 
@@ -16,20 +15,12 @@ constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 constexpr std::size_t kPage = 4096;
 }  // namespace
 
-void LineScanner::FreePages::operator()(char* bytes) const {
-    ::operator delete[](bytes, std::align_val_t{kPage});
-}
-
-LineScanner::Buffer LineScanner::pageAligned(std::size_t bytes) {
-    return Buffer(static_cast<char*>(::operator new[](bytes, std::align_val_t{kPage})));
-}
-
 LineScanner::LineScanner(ByteReader read, std::string path, std::size_t maxLength)
     : read_(std::move(read)),
       path_(std::move(path)),
       maxLength_(maxLength),
       capacity_(kFirstCapacity),
-      buffer_(pageAligned(capacity_)) {}
+      buffer_(capacity_) {}
 
 void LineScanner::tooLong(std::uint64_t bound) const {
     throw InputError(path_, number_ + 1, "line longer than " + std::to_string(bound) + " bytes");
@@ -44,19 +35,19 @@ bool LineScanner::fill() {
         const std::size_t atPage = (kept + kPage - 1) / kPage * kPage;
         if (start_ > 0 && capacity_ >= kBlock) {
             const std::size_t to = atPage < capacity_ ? atPage - kept : 0;
-            std::memmove(buffer_.get() + to, buffer_.get() + start_, kept);
+            std::memmove(buffer_.data() + to, buffer_.data() + start_, kept);
             start_ = to;
         } else {
             // Small still, or one line fills the buffer: grow it.
             capacity_ *= 2;
-            Buffer larger = pageAligned(capacity_);
-            std::memcpy(larger.get() + atPage - kept, buffer_.get() + start_, kept);
+            LargeArray<char> larger(capacity_);
+            std::memcpy(larger.data() + atPage - kept, buffer_.data() + start_, kept);
             buffer_ = std::move(larger);
             start_ = atPage - kept;
         }
         end_ = start_ + kept;
     }
-    const std::size_t got = read_(buffer_.get() + end_, capacity_ - end_);
+    const std::size_t got = read_(buffer_.data() + end_, capacity_ - end_);
     if (got == 0) {
         ended_ = true;
         return false;
@@ -69,7 +60,7 @@ void LineScanner::skipByteOrderMark() {
     started_ = true;
     while (end_ < kByteOrderMark.size() && fill()) {
     }
-    const std::string_view head(buffer_.get(), end_);
+    const std::string_view head(buffer_.data(), end_);
     if (head.starts_with(kByteOrderMark)) start_ = kByteOrderMark.size();
 }
 
@@ -94,7 +85,7 @@ bool LineScanner::nextAcrossBlocks(std::uint64_t longest, int keptMark) {
         return longest;
     };
     for (;;) {
-        const char* from = buffer_.get() + start_ + searched;
+        const char* from = buffer_.data() + start_ + searched;
         feed = static_cast<const char*>(std::memchr(from, '\n', end_ - start_ - searched));
         if (feed != nullptr) break;
         const std::size_t kept = end_ - start_;
@@ -109,7 +100,7 @@ bool LineScanner::nextAcrossBlocks(std::uint64_t longest, int keptMark) {
         searched = end_ - start_;
         if (!fill()) break;
     }
-    const char* begin = buffer_.get() + start_;
+    const char* begin = buffer_.data() + start_;
     const std::size_t length =
         feed != nullptr ? static_cast<std::size_t>(feed - begin) : end_ - start_;
     if (feed == nullptr && length == 0 && dropped == 0) return false;

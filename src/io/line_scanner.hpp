@@ -25,12 +25,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "io/byte_source.hpp"
+#include "util/large_buffer.hpp"
 
 namespace clusterscore {
 
@@ -48,7 +48,7 @@ class LineScanner {
     // The same, but a line up to `longest` bytes (unless it starts with `keptMark`) is passed
     // over: its first `maxLength` bytes are the line, and `cut()` is set.
     bool nextOrSkip(std::uint64_t longest, int keptMark) {
-        const char* begin = buffer_.get() + start_;
+        const char* begin = buffer_.data() + start_;
         const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', end_ - start_));
         if (feed == nullptr) return nextAcrossBlocks(longest, keptMark);
         std::size_t length = static_cast<std::size_t>(feed - begin);
@@ -66,11 +66,11 @@ class LineScanner {
     // them as the next line, as `next` would. The byte after them must be a line feed, and
     // `length` at most `maxLength`.
     std::string_view unread() const {
-        return started_ ? std::string_view(buffer_.get() + start_, end_ - start_)
+        return started_ ? std::string_view(buffer_.data() + start_, end_ - start_)
                         : std::string_view();
     }
     void take(std::size_t length) {
-        const char* begin = buffer_.get() + start_;
+        const char* begin = buffer_.data() + start_;
         start_ += length + 1;
         if (length > 0 && begin[length - 1] == '\r') --length;
         line_ = std::string_view(begin, length);
@@ -97,13 +97,9 @@ class LineScanner {
     std::function<void()> beforeRefill_;
     std::size_t maxLength_;
     std::size_t capacity_;
-    // Page-aligned, as readers of files take bytes straight from the kernel into aligned room.
-    struct FreePages {
-        void operator()(char* bytes) const;
-    };
-    using Buffer = std::unique_ptr<char[], FreePages>;
-    static Buffer pageAligned(std::size_t bytes);
-    Buffer buffer_;
+    // Page-aligned (a large array of a page or more starts on one), as readers of files take
+    // bytes straight from the kernel into aligned room.
+    LargeArray<char> buffer_;
     std::size_t start_ = 0;  // unread bytes are buffer_[start_, end_)
     std::size_t end_ = 0;
     bool ended_ = false;
