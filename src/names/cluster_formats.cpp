@@ -88,13 +88,7 @@ class Parser {
     void emit(std::string_view cluster, std::string_view read) {
         read = withoutTrailingCarriageReturns(read);
         if (read.empty()) fail("empty read name in " + quoteBytes(line()));
-        // Field by field: a whole temporary copied in stalls on store forwarding.
-        Membership& membership = batch_[used_++];
-        membership.cluster = cluster;
-        membership.read = read;
-        membership.line = lines_.number();
-        membership.ownCluster = cluster.empty();
-        if (used_ == kBatch) flush();
+        add(cluster, read);
     }
 
     void flush() {
@@ -127,13 +121,8 @@ class Parser {
                 withoutTrailingCarriageReturns(clusterColumn == 0 ? second : first);
             if (cluster.empty() || read.empty()) return;
             lines_.take(feed - start);
-            Membership& membership = batch_[used_++];
-            membership.cluster = cluster;
-            membership.read = read;
-            membership.line = lines_.number();
-            membership.ownCluster = false;
+            add(cluster, read);
             ++notes.names;
-            if (used_ == kBatch) flush();
             start = feed + 1;
         }
     }
@@ -194,6 +183,17 @@ class Parser {
     InputNotes notes;
 
   private:
+    // The current line's membership, into the batch.
+    void add(std::string_view cluster, std::string_view read) {
+        // Field by field: a whole temporary copied in stalls on store forwarding.
+        Membership& membership = batch_[used_++];
+        membership.cluster = cluster;
+        membership.read = read;
+        membership.line = lines_.number();
+        membership.ownCluster = cluster.empty();
+        if (used_ == kBatch) flush();
+    }
+
     LineScanner lines_;
     const std::string& path_;
     const MembershipBatchSink& sink_;
