@@ -32,22 +32,22 @@ class ClusterNames {
   public:
     // Names that are the clusters' numbers (the default).
     ClusterNames() = default;
-    // Names held, given in cluster order by `add`.
-    static ClusterNames held() {
-        ClusterNames names;
-        names.held_ = true;
-        return names;
-    }
-    // Names are held as table cells (`makeTableCell`).
-    void add(std::string_view name) {
-        const std::size_t start = text_.size();
-        text_.append(name);
-        makeTableCell(text_.data() + start, text_.data() + text_.size());
-        ends_.push_back(text_.size());
-    }
-    void reserve(std::size_t clusters, std::size_t bytes) {
-        ends_.reserve(clusters);
-        text_.reserve(bytes);
+    // The names given, in cluster order, held as table cells (`makeTableCell`).
+    static ClusterNames held(const std::vector<std::string_view>& names) {
+        ClusterNames held;
+        held.held_ = true;
+        std::size_t bytes = 0;
+        for (const std::string_view name : names)
+            bytes += name.size();
+        held.ends_.reserve(names.size());
+        held.text_.reserve(bytes);
+        for (const std::string_view name : names) {
+            const std::size_t start = held.text_.size();
+            held.text_.append(name);
+            makeTableCell(held.text_.data() + start, held.text_.data() + held.text_.size());
+            held.ends_.push_back(held.text_.size());
+        }
+        return held;
     }
 
     // Appends cluster c's name to `out`.

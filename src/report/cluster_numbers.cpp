@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "io/line_scanner.hpp"
-#include "util/fingerprint.hpp"
 
 namespace clusterscore::report {
 
@@ -74,14 +73,10 @@ std::vector<ClusterNumbers::Numbered> ClusterNumbers::byNumber() const {
 }
 
 ClusterNames ClusterNumbers::takeNames() {
-    const std::vector<Numbered> numbered = byNumber();
-    std::size_t bytes = 0;
-    for (const Numbered& cluster : numbered)
-        bytes += cluster.name.size();
-    ClusterNames held = ClusterNames::held();
-    held.reserve(numbered.size(), bytes);
-    for (const Numbered& cluster : numbered)
-        held.add(cluster.name);
+    std::vector<std::string_view> names;
+    for (const Numbered& cluster : byNumber())
+        names.push_back(cluster.name);
+    ClusterNames held = ClusterNames::held(names);
     slots_.clear();
     used_ = 0;
     keys_.clear();

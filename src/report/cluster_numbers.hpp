@@ -16,13 +16,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "report/cluster_names.hpp"
+#include "util/fingerprint.hpp"
 
 namespace clusterscore::report {
 
@@ -52,29 +52,21 @@ class ClusterNumbers {
     // Whether the two hold the same bytes; keys as long as read names, or shorter, without a
     // call: word by word, the last words overlapping those before so as to cover every byte.
     static bool same(std::string_view x, std::string_view y) {
+        using fingerprint_detail::load32, fingerprint_detail::load64;
         const std::size_t size = x.size();
         if (size != y.size()) return false;
         if (size > 64 || size < 4) return x == y;
         const char* p = x.data();
         const char* q = y.data();
-        const auto differs = [&](std::size_t at) {
-            return load<std::uint64_t>(p + at) ^ load<std::uint64_t>(q + at);
-        };
+        const auto differs = [&](std::size_t at) { return load64(p + at) ^ load64(q + at); };
         if (size < 8) {
-            return ((load<std::uint32_t>(p) ^ load<std::uint32_t>(q)) |
-                    (load<std::uint32_t>(p + size - 4) ^ load<std::uint32_t>(q + size - 4))) == 0;
+            return ((load32(p) ^ load32(q)) | (load32(p + size - 4) ^ load32(q + size - 4))) == 0;
         }
         if (size <= 16) return (differs(0) | differs(size - 8)) == 0;
         std::uint64_t different = differs(size - 16) | differs(size - 8);
         for (std::size_t at = 0; at + 16 < size; at += 16)
             different |= differs(at) | differs(at + 8);
         return different == 0;
-    }
-    template <typename Word>
-    static Word load(const char* p) {
-        Word word;
-        std::memcpy(&word, p, sizeof word);
-        return word;
     }
 
   private:

@@ -34,17 +34,6 @@ NamedRead namedRead(std::string_view name, std::uint32_t cluster) {
     return namedRead(fingerprintOf(name), cluster);
 }
 
-ClusterNames namesOf(const std::vector<std::string_view>& names) {
-    std::size_t bytes = 0;
-    for (const std::string_view name : names)
-        bytes += name.size();
-    ClusterNames held = ClusterNames::held();
-    held.reserve(names.size(), bytes);
-    for (const std::string_view name : names)
-        held.add(name);
-    return held;
-}
-
 // Reads appended a block at a time and handed on block by block, each block freed as soon as
 // it has been handed on (util/page_block.hpp): a part's groups fill side by side while the
 // buckets grow, and what they give back must be free memory at once.
@@ -267,7 +256,7 @@ std::uint32_t numberAcross(std::vector<Parsed>& ranges, bool keepClusterNames, N
             if (keepClusterNames) names.push_back(cluster.name);
         }
     }
-    if (keepClusterNames) out.clusterNames = namesOf(names);
+    if (keepClusterNames) out.clusterNames = ClusterNames::held(names);
     return count;
 }
 
