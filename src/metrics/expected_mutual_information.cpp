@@ -89,6 +89,14 @@ ReferenceSide referenceSide(std::uint64_t a, std::uint64_t n) {
 // S the Stirling remainder and D the deviance (those of Bin(b; n, p) at its own mean are 0).
 // D(b, b - mu) = b D(1, 1 - a/n) comes from `reference`, and with z = n-a-b, z t = mu (1 - t):
 //   D(z, z + mu) = mu + z log(1 - t) = mu (t/2 + t^2/6 + ... + t^j / (j (j+1)) + ...).
+// The two series of log P(0) where t < 1e-4: D(z, z + mu) and log1p(-t).
+inline double restDevianceSeries(double mu, double t) {
+    return mu * t * (0.5 + t * (1.0 / 6 + t * (1.0 / 12 + t * (1.0 / 20))));
+}
+inline double logShareSeries(double t) {
+    return -t * (1 + t * (0.5 + t / 3));
+}
+
 double logProbabilityOfNone(const ReferenceSide& reference, const RunSide& side, std::uint64_t n,
                             double mu) {
     const std::uint64_t a = reference.a, apart = n - a - side.b;
@@ -99,8 +107,8 @@ double logProbabilityOfNone(const ReferenceSide& reference, const RunSide& side,
     if (t < 1e-4) {
         // The series, which is most pairs: what they leave out, mu t^5 / 30 and t^4 / 8, is
         // below 6e-21 and 1.3e-17 (mu < 16 here, see sumsFromNone).
-        restDeviance = mu * t * (0.5 + t * (1.0 / 6 + t * (1.0 / 12 + t * (1.0 / 20))));
-        logShare = -t * (1 + t * (0.5 + t / 3));
+        restDeviance = restDevianceSeries(mu, t);
+        logShare = logShareSeries(t);
     } else {
         const double z = static_cast<double>(apart);
         restDeviance = deviance(z, z + mu, -mu);
@@ -133,12 +141,9 @@ void logProbabilitiesOfNone(const ReferenceSide& reference, const RunSide* const
     }
     const double ad = static_cast<double>(a);
     for (std::size_t l = 0; l < kLanes; ++l) {
-        const double restDeviance =
-            mu[l] * t[l] * (0.5 + t[l] * (1.0 / 6 + t[l] * (1.0 / 12 + t[l] * (1.0 / 20))));
-        const double logShare = -t[l] * (1 + t[l] * (0.5 + t[l] / 3));
         logs[l] = ad * sides[l]->logQ + reference.restRemainder - largeStirlingRemainder(apart[l]) +
                   sides[l]->remainderShift - sides[l]->drawn * reference.drawnDeviance -
-                  restDeviance - 0.5 * logShare;
+                  restDevianceSeries(mu[l], t[l]) - 0.5 * logShareSeries(t[l]);
     }
 }
 
