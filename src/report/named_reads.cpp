@@ -5,14 +5,11 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "cluster_file.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
-#include "io/file_ranges.hpp"
-#include "io/line_scanner.hpp"
 #include "io/open_input.hpp"
 #include "names/input_pipeline.hpp"
 #include "names/read_ahead.hpp"
@@ -27,9 +24,7 @@ namespace clusterscore::report {
 
 namespace {
 
-NamedRead namedRead(const Fingerprint& key, std::uint32_t cluster) {
-    return NamedRead{key.high, static_cast<std::uint32_t>(key.low >> 32), cluster};
-}
+using report::namedRead;
 NamedRead namedRead(std::string_view name, std::uint32_t cluster) {
     return namedRead(fingerprintOf(name), cluster);
 }
@@ -77,6 +72,10 @@ struct Part {
     std::array<std::uint64_t, 256> sizes{};
     std::vector<std::uint32_t> clusterOf;
 
+    void file(const Fingerprint* keys, const std::uint32_t* numbers, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            add(namedRead(keys[i], numbers[i]));
+    }
     void add(NamedRead read) {
         const std::size_t bucket = read.high >> 56;
         ++sizes[bucket];
@@ -84,181 +83,7 @@ struct Part {
     }
 };
 
-// One parse of a named input, whole or a range of it. Ranges are parsed side by side, each
-// into its own, which must then share no cache line with another's.
-struct alignas(64) Parsed {
-    explicit Parsed(unsigned groups) : part(groups) {}
-
-    Part part;
-    ClusterNumbers clusters;
-    InputNotes notes;
-    std::uint64_t memberships = 0;
-    std::string firstRead;
-};
-
-void parseInto(InputFormat format, const ByteReader& read, const std::string& path,
-               const TableRules& rules, Parsed& parsed) {
-    // A chunk of a batch in two loops. The first takes each read's fingerprint, a chain of
-    // multiplications, where the chains of several reads overlap, and sees which memberships
-    // open a run of one cluster, whose lookups it starts to load (a truth table's labels change
-    // on every line, in a table larger than the nearest cache). The second numbers the clusters
-    // and files the reads.
-    constexpr std::size_t kChunk = 64;
-    std::array<Fingerprint, kChunk> keys;
-    std::array<bool, kChunk> again;  // the cluster of the membership before
-    parsed.notes = parseClusterBatches(
-        format, read, path,
-        [&](std::span<const Membership> batch) {
-            if (parsed.memberships == 0 && !batch.empty()) parsed.firstRead = batch[0].read;
-            parsed.memberships += batch.size();
-            std::string_view previous;  // the cluster before in the batch; empty for none
-            std::uint32_t number = 0;   // its number
-            for (std::size_t from = 0; from < batch.size(); from += kChunk) {
-                const std::size_t count = std::min(kChunk, batch.size() - from);
-                for (std::size_t i = 0; i < count; ++i) {
-                    const Membership& membership = batch[from + i];
-                    keys[i] = fingerprintOf(membership.read);
-                    again[i] = !membership.ownCluster && !previous.empty() &&
-                               ClusterNumbers::same(membership.cluster, previous);
-                    if (!membership.ownCluster && !again[i])
-                        parsed.clusters.prefetch(membership.cluster);
-                    previous = membership.ownCluster ? std::string_view() : membership.cluster;
-                }
-                for (std::size_t i = 0; i < count; ++i) {
-                    const Membership& membership = batch[from + i];
-                    if (membership.ownCluster) {
-                        number = parsed.clusters.fresh(membership.read);
-                    } else if (!again[i]) {
-                        number = parsed.clusters.of(membership.cluster);
-                    }
-                    parsed.part.add(namedRead(keys[i], number));
-                }
-            }
-        },
-        rules);
-}
-
-// Parses a tool's output or a truth table in file order, with the notes the converter gives.
-void parseNamed(const Input& input, const TableRules& table, SharedProgress& progress,
-                const NoteSink& note, bool keepClusterNames, std::vector<Part>& parts,
-                unsigned threads, NamedReads& out) {
-    const ByteSource source = openInput(input.path);
-    Parsed parsed(threads);
-    if (keepClusterNames) parsed.clusters.keepNames();
-    parseInto(*input.format, readAhead(progress.counting(source.read)), source.name, table, parsed);
-    out.memberships = parsed.memberships;
-    out.firstRead = std::move(parsed.firstRead);
-    out.clusters = parsed.clusters.count();
-    if (keepClusterNames) out.clusterNames = parsed.clusters.takeNames();
-    noteAbout(input, source.name, parsed.notes, Clustering{}, note);
-    parts.push_back(std::move(parsed.part));
-}
-
-// The same bytes after a line feed: a range that starts inside the file does not start the
-// input, so that a byte-order mark there stays part of its line, as it is in the file; the
-// empty line is skipped as all empty lines are.
-ByteReader afterLineFeed(ByteReader read) {
-    return [read = std::move(read), fed = false](char* buffer,
-                                                 std::size_t capacity) mutable -> std::size_t {
-        if (fed || capacity == 0) return read(buffer, capacity);
-        fed = true;
-        buffer[0] = '\n';
-        return 1;
-    };
-}
-
-ByteReader readerOf(std::string text) {
-    return
-        [text = std::move(text), at = std::size_t{0}](char* buffer, std::size_t capacity) mutable {
-            const std::size_t got = std::min(capacity, text.size() - at);
-            std::copy_n(text.data() + at, got, buffer);
-            at += got;
-            return got;
-        };
-}
-
-bool pickedColumns(InputFormat format, const TableRules& table) {
-    return (format == InputFormat::truth || format == InputFormat::truthReversed) &&
-           (!table.readColumn.empty() || !table.labelColumn.empty());
-}
-
-// The columns that --columns picks, as numbers, where the first data line of `firstRange` is
-// the header that names them: the parser itself reads that line as a header, and then a line
-// whose fields are their own positions, so that it picks them as it picks them in the file.
-// Nothing when the range holds no data line or the columns pick nothing.
-std::optional<TableRules> columnsByNumber(InputFormat format, const ByteReader& firstRange,
-                                          const std::string& path, const TableRules& table) {
-    LineScanner lines(firstRange, path);
-    std::string header;
-    bool found = false;
-    try {
-        while (!found && lines.next()) {
-            const std::string_view line = lines.line();
-            found = !line.empty() && line[0] != '#';
-            if (found) header = line;
-        }
-    } catch (const InputError&) {
-        return std::nullopt;
-    }
-    if (!found) return std::nullopt;
-    std::size_t width =
-        static_cast<std::size_t>(std::count(header.begin(), header.end(), '\t')) + 1;
-    for (const std::string* column : {&table.readColumn, &table.labelColumn}) {
-        const bool number = !column->empty() && column->size() <= 6 &&
-                            std::all_of(column->begin(), column->end(),
-                                        [](char c) { return c >= '0' && c <= '9'; });
-        if (number) width = std::max<std::size_t>(width, std::stoul(*column));
-    }
-    // A line feed first, so that a byte-order mark that starts the line stays in it; a carriage
-    // return before the line's own feed, so that one that ends the line stays in it too.
-    std::string text = "\n" + header + "\r\n";
-    for (std::size_t i = 0; i < width; ++i)
-        text += std::to_string(i) + (i + 1 < width ? "\t" : "\n");
-    TableRules asHeader = table;
-    asHeader.header = HeaderRule::skip;
-    std::vector<std::string> picked;  // the label's position, then the read's
-    try {
-        parseClusterBatches(
-            format, readerOf(std::move(text)), path,
-            [&](std::span<const Membership> batch) {
-                for (const Membership& membership : batch) {
-                    picked.emplace_back(membership.cluster);
-                    picked.emplace_back(membership.read);
-                }
-            },
-            asHeader);
-    } catch (const InputError&) {
-        return std::nullopt;
-    }
-    if (picked.size() != 2) return std::nullopt;
-    TableRules numbered = table;
-    numbered.labelColumn = std::to_string(std::stoul(picked[0]) + 1);
-    numbered.readColumn = std::to_string(std::stoul(picked[1]) + 1);
-    return numbered;
-}
-
-// Numbers the clusters of the ranges as the input in order numbers them, by their first
-// member, range after range; sets each range's `clusterOf` and returns the count.
-std::uint32_t numberAcross(std::vector<Parsed>& ranges, bool keepClusterNames, NamedReads& out) {
-    std::unordered_map<std::string_view, std::uint32_t> numbers;
-    std::vector<std::string_view> names;
-    std::uint32_t count = 0;
-    for (Parsed& range : ranges) {
-        const std::vector<ClusterNumbers::Numbered> clusters = range.clusters.byNumber();
-        std::vector<std::uint32_t>& clusterOf = range.part.clusterOf;
-        clusterOf.reserve(clusters.size());
-        for (const ClusterNumbers::Numbered& cluster : clusters) {
-            const auto [at, added] = cluster.own ? std::pair{numbers.end(), true}
-                                                 : numbers.try_emplace(cluster.name, count);
-            clusterOf.push_back(added ? count : at->second);
-            if (!added) continue;
-            ++count;
-            if (keepClusterNames) names.push_back(cluster.name);
-        }
-    }
-    if (keepClusterNames) out.clusterNames = ClusterNames::held(names);
-    return count;
-}
+using Parsed = ParsedInto<Part>;
 
 // Reads a cluster file as the scorer does, its reads named by their identifiers' text.
 void parseIdentifiers(const Input& input, SharedProgress& progress, const NoteSink& note,
@@ -377,63 +202,14 @@ std::optional<bool> readInRanges(const Input& input, const TableRules& table, Ta
                                  unsigned priority, std::uint64_t splitFrom,
                                  SharedProgress& progress, const NoteSink& note,
                                  bool keepClusterNames, NamedReads& out) {
-    const InputFormat format = *input.format;
-    const unsigned threads = pool.threads();
-    if (threads < 2 || input.path == kStandardInputPath ||
-        (format != InputFormat::mmseqs && format != InputFormat::truth &&
-         format != InputFormat::truthReversed)) {
-        return std::nullopt;
-    }
-    const std::optional<FileRanges> file = FileRanges::open(input.path);
-    if (!file || file->size() < splitFrom || file->size() == 0) return std::nullopt;
-    const std::vector<std::uint64_t> ends = file->cutsAfterLineFeeds(threads);
-    if (ends.size() < 2) return std::nullopt;
-    // Only the first range may start with a header: the others read every line as data.
-    std::optional<TableRules> later = table;
-    if (pickedColumns(format, table))
-        later = columnsByNumber(format, file->reader(0, ends[0]), input.path, table);
-    if (!later) return std::nullopt;
-    later->header = HeaderRule::keep;
-
     const unsigned groups = groupsFor(pool);
-    std::vector<Parsed> ranges;
-    ranges.reserve(ends.size());
-    for (std::size_t r = 0; r < ends.size(); ++r)
-        ranges.emplace_back(groups);
-    std::vector<char> failed(ends.size(), 0);  // by range; not vector<bool>, whose bits share words
-    pool.run(ends.size(), priority, [&](std::size_t r) {
-        try {
-            if (keepClusterNames) ranges[r].clusters.keepNames();
-            const std::uint64_t begin = r == 0 ? 0 : ends[r - 1];
-            ByteReader read = progress.counting(file->reader(begin, ends[r]));
-            if (r > 0) read = afterLineFeed(std::move(read));
-            parseInto(format, read, input.path, r == 0 ? table : *later, ranges[r]);
-        } catch (...) {
-            failed[r] = 1;
-        }
-    });
-    const bool whole = std::find(failed.begin(), failed.end(), 1) == failed.end() &&
-                       (ranges[0].memberships > 0 || ranges[0].notes.headerLine > 0) &&
-                       file->unchanged();
-    if (!whole) return std::nullopt;
-    InputNotes notes = std::move(ranges[0].notes);
-    for (Parsed& range : ranges) {
-        if (out.memberships == 0) out.firstRead = std::move(range.firstRead);
-        out.memberships += range.memberships;
-        if (&range == &ranges[0]) continue;
-        notes.names += range.notes.names;
-        notes.namesAtCdhitCut += range.notes.namesAtCdhitCut;
-        notes.longestName = std::max(notes.longestName, range.notes.longestName);
-        notes.columns = std::max(notes.columns, range.notes.columns);
-    }
-    out.clusters = numberAcross(ranges, keepClusterNames, out);
-    out.ranges = ranges.size();
-    noteAbout(input, input.path, notes, Clustering{}, note);
-    std::vector<Part> parts;
-    for (Parsed& range : ranges)
-        parts.push_back(std::move(range.part));
-    ranges.clear();
-    return sortIntoBuckets(parts, pool, priority, out);
+    std::optional<RangesParsed<Part>> parsed = parseInRanges<Part>(
+        input, table, pool, priority, splitFrom, progress, note, keepClusterNames,
+        [&](std::size_t, std::size_t) { return Part(groups); }, out);
+    if (!parsed) return std::nullopt;
+    for (std::size_t r = 0; r < parsed->sinks.size(); ++r)
+        parsed->sinks[r].clusterOf = std::move(parsed->clusterOf[r]);
+    return sortIntoBuckets(parsed->sinks, pool, priority, out);
 }
 
 }  // namespace
@@ -452,7 +228,8 @@ NamedReads readNamedReads(const Input& input, const TableRules& table, TaskPool&
         const unsigned groups = groupsFor(pool);
         std::vector<Part> parts;
         if (input.format) {
-            parseNamed(input, table, progress, note, keepClusterNames, parts, groups, out);
+            parts.push_back(
+                parseInOrder(input, table, progress, note, keepClusterNames, Part(groups), out));
         } else {
             parseIdentifiers(input, progress, note, parts, groups, out);
         }

@@ -35,6 +35,7 @@
 #include "names/clustering.hpp"
 #include "report/arguments.hpp"
 #include "report/cluster_names.hpp"
+#include "report/named_parse.hpp"
 #include "report/placed_input.hpp"
 #include "util/task_pool.hpp"
 
@@ -50,15 +51,15 @@ struct NamedRead {
     bool sameRead(const NamedRead& other) const { return high == other.high && low == other.low; }
 };
 
-struct NamedReads {
+// A read as the buckets hold it: 96 bits of its name's fingerprint, and its cluster.
+inline NamedRead namedRead(const Fingerprint& key, std::uint32_t cluster) {
+    return NamedRead{key.high, static_cast<std::uint32_t>(key.low >> 32), cluster};
+}
+
+struct NamedReads : InputTally {
     std::string name;                                 // as the report shows it
     std::array<std::vector<NamedRead>, 256> buckets;  // by the top byte of `high`, each sorted
     std::uint64_t reads = 0;                          // distinct
-    std::uint32_t clusters = 0;
-    std::uint64_t memberships = 0;  // reads listed, repeats included
-    std::string firstRead;          // the first listed, for messages
-    ClusterNames clusterNames;      // held when asked for, numbers otherwise
-    std::size_t ranges = 1;         // of its file parsed side by side; 1: read in order
 };
 
 // Smaller files keep the reading in order, which the fuzz targets and most tests take: at 0.5 to
