@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -27,6 +28,8 @@
 #include "report/detail_outputs.hpp"
 #include "report/named_reads.hpp"
 #include "report/placed_input.hpp"
+#include "report/placed_run.hpp"
+#include "report/reference_index.hpp"
 #include "report/report_table.hpp"
 #include "report/run_comparison.hpp"
 #include "util/task_pool.hpp"
@@ -125,10 +128,12 @@ unsigned metricThreadsFor(const Options& options, std::size_t runs) {
 }
 
 // Inputs that name reads, or cluster files beside them: every input is read on a thread of
-// its own, known by its names' fingerprints, its parsing and sorting tasks on one pool of
-// threads that serves the reference first and then the runs in order; each run is scored as
-// soon as it and the reference are read, while the later runs are still being read. Messages
-// are held and printed in input order, each input's error where it stands.
+// its own, known by its names' fingerprints, its parsing tasks on one pool of threads that
+// serves the reference first and then the runs in order. The reference is sorted and indexed;
+// a named run is then placed on it as it is parsed (report/placed_run.hpp), and a cluster file,
+// or a run that repeats a read, is sorted on its own. Each run is scored as soon as it is read,
+// while the later runs are still being read. Messages are held and printed in input order, each
+// input's error where it stands.
 std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary,
                                DetailOutputs& details) {
     const std::size_t inputs = options.inputs.size();
@@ -148,6 +153,7 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
             options.inputs[i], options.table, pool, static_cast<unsigned>(i), progress,
             [&](const std::string& message) { notes[i].push_back(message); }, details.wanted());
     };
+    std::optional<ReferenceIndex> index;  // of the reference's reads, once they are read
     const std::vector<std::exception_ptr> errors =
         eachInParallel(inputs, options.threads, [&](std::size_t i) {
             if (i == 0) {
@@ -157,16 +163,37 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
                 } settle{referenceSettled};
                 readInput(0);
                 referenceUsable = read[0].reads > 0;
-                if (referenceUsable) sizes = clusterSizes(read[0]);
+                if (!referenceUsable) return;
+                sizes = clusterSizes(read[0]);
+                index.emplace(read[0], pool, 0);
                 return;
+            }
+            const std::size_t r = i - 1;
+            const auto sinkFor = [&](const std::string& name, const ClusterNames& names) {
+                return details.sinkFor(r, name, read[0].clusterNames, names, metricThreads);
+            };
+            // A run that names its reads is placed on the reference's as it is parsed, once the
+            // reference is read; one that repeats a read, or a cluster file, is read and sorted
+            // on its own, beside the reference.
+            if (options.inputs[i].format) {
+                referenceRead.wait();
+                if (!referenceUsable) return;  // the reference's error ends the call
+                std::optional<PlacedRun> placed = placeNamedReads(
+                    options.inputs[i], options.table, pool, static_cast<unsigned>(i), progress,
+                    [&](const std::string& message) { notes[i].push_back(message); },
+                    details.wanted(), *index);
+                if (placed) {
+                    rows[r] = compareRun(read[0], sizes, *placed, metricThreads,
+                                         sinkFor(placed->name, placed->clusterNames));
+                    read[i].firstRead = std::move(placed->firstRead);
+                    return;
+                }
             }
             readInput(i);
             referenceRead.wait();
             if (!referenceUsable) return;  // the reference's error ends the call
-            const std::size_t r = i - 1;
             rows[r] = compareRun(read[0], sizes, read[i], metricThreads,
-                                 details.sinkFor(r, read[i].name, read[0].clusterNames,
-                                                 read[i].clusterNames, metricThreads));
+                                 sinkFor(read[i].name, read[i].clusterNames));
             std::string firstRead = std::move(read[i].firstRead);
             read[i] = {};
             read[i].firstRead = std::move(firstRead);

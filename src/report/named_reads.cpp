@@ -16,8 +16,8 @@
 #include "names/read_names.hpp"
 #include "names/summaries.hpp"
 #include "report/cluster_numbers.hpp"
+#include "report/read_parts.hpp"
 #include "util/fingerprint.hpp"
-#include "util/page_block.hpp"
 #include "util/task_pool.hpp"
 
 namespace clusterscore::report {
@@ -28,62 +28,6 @@ using report::namedRead;
 NamedRead namedRead(std::string_view name, std::uint32_t cluster) {
     return namedRead(fingerprintOf(name), cluster);
 }
-
-// Reads appended a block at a time and handed on block by block, each block freed as soon as
-// it has been handed on (util/page_block.hpp): a part's groups fill side by side while the
-// buckets grow, and what they give back must be free memory at once.
-class Records {
-  public:
-    void push_back(NamedRead read) {
-        if (used_ == kBlock || blocks_.empty()) {
-            blocks_.push_back(pageBlock<NamedRead>(kBlock));
-            used_ = 0;
-        }
-        blocks_.back()[used_++] = read;
-    }
-    // Hands each block's reads to `take`, in order, freeing each block after it; leaves the
-    // records empty.
-    template <typename Take>
-    void drain(const Take& take) {
-        for (std::size_t b = 0; b < blocks_.size(); ++b) {
-            take(std::span<const NamedRead>(blocks_[b].get(),
-                                            b + 1 == blocks_.size() ? used_ : kBlock));
-            blocks_[b].reset();
-        }
-        blocks_.clear();
-        used_ = 0;
-    }
-
-  private:
-    static constexpr std::size_t kBlock = std::size_t{1} << 16;  // 1 MiB
-
-    std::vector<PageBlock<NamedRead>> blocks_;
-    std::size_t used_ = 0;  // of the last block
-};
-
-// Reads as one parse gave them, in the order it met them, apart by the thread that is to sort
-// their buckets: of `groups` threads, thread g sorts the buckets b with b * groups / 256 == g, and
-// reads only its own group of every part. `sizes` counts each bucket's reads; `clusterOf` takes
-// the parse's cluster numbers to the input's (empty, they are the input's).
-struct Part {
-    explicit Part(unsigned groups) : byGroup(groups) {}
-
-    std::vector<Records> byGroup;
-    std::array<std::uint64_t, 256> sizes{};
-    std::vector<std::uint32_t> clusterOf;
-
-    void file(const Fingerprint* keys, const std::uint32_t* numbers, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i)
-            add(namedRead(keys[i], numbers[i]));
-    }
-    void add(NamedRead read) {
-        const std::size_t bucket = read.high >> 56;
-        ++sizes[bucket];
-        byGroup[bucket * byGroup.size() / 256].push_back(read);
-    }
-};
-
-using Parsed = ParsedInto<Part>;
 
 // Reads a cluster file as the scorer does, its reads named by their identifiers' text.
 void parseIdentifiers(const Input& input, SharedProgress& progress, const NoteSink& note,
@@ -175,12 +119,6 @@ bool bucketGroup(std::vector<Part>& parts, unsigned g, unsigned groups, NamedRea
     return repeated;
 }
 
-// The groups of buckets that a parse files its reads in, and so the sorting tasks: one for
-// each of the pool's threads, 256 at most (a group is one or more buckets).
-unsigned groupsFor(const TaskPool& pool) {
-    return std::min(pool.threads(), 256u);
-}
-
 // Moves the parts' reads into buckets by their top byte, each sorted, a task of `pool` for
 // each of the parts' groups; true if a read was listed twice.
 bool sortIntoBuckets(std::vector<Part>& parts, TaskPool& pool, unsigned priority, NamedReads& out) {
@@ -193,25 +131,6 @@ bool sortIntoBuckets(std::vector<Part>& parts, TaskPool& pool, unsigned priority
     return std::find(repeated.begin(), repeated.end(), 1) != repeated.end();
 }
 
-// Reads a large table in ranges of its file, each parsed as a task of `pool`, whose tasks then
-// move and sort a share of the buckets each; returns whether a read was listed twice. Nothing
-// when the input is not one to split that way, or when a range fails or holds what only the
-// whole file's order can tell: the caller then reads it in order, which gives every error and
-// note as it stands.
-std::optional<bool> readInRanges(const Input& input, const TableRules& table, TaskPool& pool,
-                                 unsigned priority, std::uint64_t splitFrom,
-                                 SharedProgress& progress, const NoteSink& note,
-                                 bool keepClusterNames, NamedReads& out) {
-    const unsigned groups = groupsFor(pool);
-    std::optional<RangesParsed<Part>> parsed = parseInRanges<Part>(
-        input, table, pool, priority, splitFrom, progress, note, keepClusterNames,
-        [&](std::size_t, std::size_t) { return Part(groups); }, out);
-    if (!parsed) return std::nullopt;
-    for (std::size_t r = 0; r < parsed->sinks.size(); ++r)
-        parsed->sinks[r].clusterOf = std::move(parsed->clusterOf[r]);
-    return sortIntoBuckets(parsed->sinks, pool, priority, out);
-}
-
 }  // namespace
 
 NamedReads readNamedReads(const Input& input, const TableRules& table, TaskPool& pool,
@@ -219,25 +138,19 @@ NamedReads readNamedReads(const Input& input, const TableRules& table, TaskPool&
                           bool keepClusterNames, std::uint64_t splitFrom) {
     NamedReads out;
     out.name = input.name;
-    std::optional<bool> repeatedRead;
+    // The groups of buckets that a parse files its reads in, and so the sorting tasks: one for
+    // each of the pool's threads, 256 at most (a group is one or more buckets).
+    const unsigned groups = std::min(pool.threads(), 256u);
+    std::vector<Part> parts;
     if (input.format) {
-        repeatedRead = readInRanges(input, table, pool, priority, splitFrom, progress, note,
-                                    keepClusterNames, out);
+        parts = parseParts(input, table, pool, priority, splitFrom, progress, note,
+                           keepClusterNames, groups, out);
+    } else {
+        parseIdentifiers(input, progress, note, parts, groups, out);
     }
-    if (!repeatedRead) {
-        const unsigned groups = groupsFor(pool);
-        std::vector<Part> parts;
-        if (input.format) {
-            parts.push_back(
-                parseInOrder(input, table, progress, note, keepClusterNames, Part(groups), out));
-        } else {
-            parseIdentifiers(input, progress, note, parts, groups, out);
-        }
-        repeatedRead = sortIntoBuckets(parts, pool, priority, out);
-    }
+    const bool repeated = sortIntoBuckets(parts, pool, priority, out);
     for (const std::vector<NamedRead>& bucket : out.buckets)
         out.reads += bucket.size();
-    const bool repeated = *repeatedRead;
     if (repeated && input.format && *input.format != InputFormat::uc) {
         // Only a regular file can be read again, for the converter's builder to find the
         // repeat and say on which lines it stands.

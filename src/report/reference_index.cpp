@@ -29,7 +29,7 @@ ReferenceIndex::ReferenceIndex(const NamedReads& reference, TaskPool& pool, unsi
     const unsigned bits = static_cast<unsigned>(std::bit_width(perBucket >> kReadsASlotLog));
     slotBits_ = std::min(bits, kMostSlotBits);
     perBucket_ = std::size_t{1} << slotBits_;
-    slots_.resize(256 * (perBucket_ + 1));
+    slots_ = LargeArray<std::uint32_t>(256 * (perBucket_ + 1));  // every entry is written
     const unsigned groups = std::min(pool.threads(), 256u);
     pool.run(groups, priority, [&](std::size_t g) {
         for (std::size_t b = 256 * g / groups; b < 256 * (g + 1) / groups; ++b) {

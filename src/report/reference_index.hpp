@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "report/named_reads.hpp"
+#include "util/large_buffer.hpp"
 #include "util/task_pool.hpp"
 
 namespace clusterscore::report {
@@ -66,9 +67,9 @@ class ReferenceIndex {
     }
 
     bool usable_ = false;
-    unsigned slotBits_ = 0;       // of each bucket's slots, below the bucket's byte
-    std::size_t perBucket_ = 1;   // 2^slotBits_
-    std::vector<std::uint32_t> slots_;
+    unsigned slotBits_ = 0;            // of each bucket's slots, below the bucket's byte
+    std::size_t perBucket_ = 1;        // 2^slotBits_
+    LargeArray<std::uint32_t> slots_;  // on huge pages: they are met at random
     std::array<const NamedRead*, 256> buckets_{};
     std::array<std::uint64_t, 257> start_{};
 };

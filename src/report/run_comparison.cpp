@@ -279,4 +279,43 @@ RunRow compareRun(const NamedReads& reference, const std::vector<std::uint64_t>&
                      metricThreads, sink);
 }
 
+std::vector<std::uint64_t> clusterSizes(const PlacedRun& run) {
+    std::vector<std::uint64_t> sizes(run.clusters, 0);
+    const std::uint32_t* at = run.at.data();
+    for (std::size_t p = 0; p < run.at.size(); ++p) {
+        if (at[p] != 0) ++sizes[at[p] - 1];
+    }
+    for (const std::vector<NamedRead>& bucket : run.extra) {
+        for (const NamedRead& read : bucket)
+            ++sizes[read.cluster];
+    }
+    return sizes;
+}
+
+RunRow compareRun(const NamedReads& reference, const std::vector<std::uint64_t>& referenceSizes,
+                  const PlacedRun& run, unsigned metricThreads, const DetailSink& sink) {
+    std::array<std::uint64_t, 257> start{};  // of each bucket's places
+    for (std::size_t b = 0; b < 256; ++b)
+        start[b + 1] = start[b] + reference.buckets[b].size();
+    // Bucket by bucket, each reference read beside its place.
+    const auto join = [&](std::size_t b, const auto& shared, const auto&) {
+        std::uint64_t lacking = 0;
+        const std::uint32_t* at = run.at.data() + start[b];
+        const std::vector<NamedRead>& ours = reference.buckets[b];
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            if (at[i] == 0) {
+                ++lacking;
+            } else {
+                shared(ours[i].cluster, at[i] - 1);
+            }
+        }
+        return lacking;
+    };
+    return compareBy(join, reference.buckets.size(), reference.clusters, reference.reads,
+                     referenceSizes,
+                     RunShape{run.name, run.clusters, run.memberships, run.reads,
+                              [&] { return clusterSizes(run); }},
+                     metricThreads, sink);
+}
+
 }  // namespace clusterscore::report

@@ -1,7 +1,8 @@
 // Scoring one run against the reference: the report's row for it.
 //
 // `compareRun` joins the two inputs' reads (placements by identifier, reader/placement_join.hpp,
-// or fingerprints of names, report/named_reads.hpp, each in sorted order) twice: once to
+// or fingerprints of names, report/named_reads.hpp, each in sorted order, or the reference's
+// sorted reads beside the places a run was given on them, report/placed_run.hpp) twice: once to
 // count each reference cluster's reads that the run holds, once to file the run clusters of
 // those reads under their reference cluster, so that each reference cluster's row of the
 // contingency table is counted on its own, in one array of the run's clusters. Named inputs
@@ -32,6 +33,7 @@
 #include "metrics/scores.hpp"
 #include "report/named_reads.hpp"
 #include "report/placed_input.hpp"
+#include "report/placed_run.hpp"
 
 namespace clusterscore::report {
 
@@ -133,6 +135,7 @@ struct DetailSink {
 // The reference's cluster sizes in distinct reads, which every run's comparison needs.
 std::vector<std::uint64_t> clusterSizes(const PlacedInput& input);
 std::vector<std::uint64_t> clusterSizes(const NamedReads& input);
+std::vector<std::uint64_t> clusterSizes(const PlacedRun& run);
 
 // Cluster files compared by identifier, and inputs compared by their reads' names. A sink, when
 // given, is called with the comparison's detail.
@@ -140,5 +143,9 @@ RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>
                   const PlacedInput& run, unsigned metricThreads, const DetailSink& sink = {});
 RunRow compareRun(const NamedReads& reference, const std::vector<std::uint64_t>& referenceSizes,
                   const NamedReads& run, unsigned metricThreads, const DetailSink& sink = {});
+// A named run placed on the reference's reads as it was parsed (report/placed_run.hpp): the same
+// row as the run read by readNamedReads gives.
+RunRow compareRun(const NamedReads& reference, const std::vector<std::uint64_t>& referenceSizes,
+                  const PlacedRun& run, unsigned metricThreads, const DetailSink& sink = {});
 
 }  // namespace clusterscore::report

@@ -1,0 +1,50 @@
+// A named run's reads placed among the reference's as they are parsed, for a join that needs
+// no sorted copy of the run.
+//
+// `placeNamedReads` parses a run that names its reads as report/named_reads.hpp reads it (the
+// same rules, ranges, counts, cluster numbers and names, notes and errors), and files each read
+// at its place among the reference's reads (report/reference_index.hpp) as it goes: `at[p]` is
+// 0 where the run lacks reference read p, or else 1 + the run's cluster of it. The run's reads
+// that the reference lacks are kept aside in buckets by their fingerprints' top byte, each
+// sorted, so that each is counted once. Memory: 4 bytes a reference read and 16 a read that the
+// reference lacks, where sorting the run would take 16 bytes a read twice over.
+//
+// A file parsed in ranges side by side has each range's reads placed under cluster numbers of the
+// range's own, told apart by the range in the top bits of a place, and renumbered as the input
+// numbers them once every range is parsed. Ranges may meet the same read at once: a place is
+// taken by an atomic exchange, which tells the second.
+//
+// Nothing when the run is not a regular file (standard input, a pipe), which could not be read
+// twice, or when it lists a read twice, or when a range numbers more clusters than its places can
+// tell apart (2^28 for 16 ranges): the caller then reads the run by `readNamedReads`, whose
+// notes and errors tell of the repeat, and none of the notes of the attempt is said.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/named_reads.hpp"
+#include "report/reference_index.hpp"
+#include "util/large_buffer.hpp"
+#include "util/task_pool.hpp"
+
+namespace clusterscore::report {
+
+struct PlacedRun : InputTally {
+    std::string name;                               // as the report shows it
+    LargeArray<std::uint32_t> at;                   // by reference read: 0, or 1 + its cluster
+    std::array<std::vector<NamedRead>, 256> extra;  // reads the reference lacks, as buckets
+    std::uint64_t reads = 0;                        // distinct
+};
+
+// `input` names its reads (it has a format); `reference` indexes the reference's reads.
+std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& table,
+                                         TaskPool& pool, unsigned priority,
+                                         SharedProgress& progress, const NoteSink& note,
+                                         bool keepClusterNames, const ReferenceIndex& reference,
+                                         std::uint64_t splitFrom = kSplitInputFrom);
+
+}  // namespace clusterscore::report
