@@ -28,11 +28,14 @@ void LineScanner::tooLong(std::uint64_t bound) const {
 
 bool LineScanner::fill() {
     if (ended_) return false;
-    if (end_ == capacity_) {
-        // The kept bytes go just before a page boundary, where the new ones then start: a file's
-        // reader takes them straight from the kernel there (io/file_ranges.hpp).
-        const std::size_t kept = end_ - start_;
-        const std::size_t atPage = (kept + kPage - 1) / kPage * kPage;
+    // The kept bytes go just before a page boundary, where the new ones then start: a file's
+    // reader takes them straight from the kernel there (io/file_ranges.hpp). That is done when
+    // the buffer is full, and also when a read ended off a boundary, while the kept bytes are
+    // a short line: otherwise every later read would start off one too.
+    const std::size_t kept = end_ - start_;
+    const std::size_t atPage = (kept + kPage - 1) / kPage * kPage;
+    const bool offPage = end_ % kPage != 0 && kept < kPage && atPage < capacity_;
+    if (end_ == capacity_ || (offPage && capacity_ >= kBlock)) {
         if (start_ > 0 && capacity_ >= kBlock) {
             const std::size_t to = atPage < capacity_ ? atPage - kept : 0;
             std::memmove(buffer_.data() + to, buffer_.data() + start_, kept);

@@ -97,11 +97,11 @@ std::optional<TableRules> columnsByNumber(InputFormat format, const ByteReader& 
 
 }  // namespace
 
-std::optional<RangePlan> planRanges(const Input& input, const TableRules& table, unsigned threads,
+std::optional<RangePlan> planRanges(const Input& input, const TableRules& table, unsigned ranges,
                                     std::uint64_t splitFrom, const FileRanges& file) {
     if (file.size() < splitFrom || file.size() == 0) return std::nullopt;
     RangePlan plan;
-    plan.ends = file.cutsAfterLineFeeds(threads);
+    plan.ends = file.cutsAfterLineFeeds(ranges);
     if (plan.ends.size() < 2) return std::nullopt;
     // Only the first range may start with a header: the others read every line as data.
     std::optional<TableRules> later = table;

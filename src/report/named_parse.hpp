@@ -110,9 +110,9 @@ struct RangePlan {
     TableRules later;
 };
 
-// Whether and how `input`, open as `file`, is parsed in ranges on `threads` threads (see
+// Whether and how `input`, open as `file`, is parsed in `ranges` ranges (see
 // report/named_reads.hpp); nothing to read it in order.
-std::optional<RangePlan> planRanges(const Input& input, const TableRules& table, unsigned threads,
+std::optional<RangePlan> planRanges(const Input& input, const TableRules& table, unsigned ranges,
                                     std::uint64_t splitFrom, const FileRanges& file);
 
 // The bytes of range r of `plan`, as its parse reads them.
@@ -153,13 +153,24 @@ struct RangesParsed {
 
 // Parses a large table in ranges of its file, each a task of `pool`, range r into the sink
 // `makeSink(r, ranges)`. Nothing when the input is not one to split, or when a range fails or
-// holds what only the whole file's order can tell: the caller then reads it in order.
-template <typename Sink, typename MakeSink>
+// holds what only the whole file's order can tell: the caller then reads it in order. With
+// `waves` above 1, the file is cut into that many times the pool's threads, parsed a wave of
+// ranges at a time, in file order, and `afterWave(first, last, parsed)` is called once the sinks
+// of ranges [first, last), `parsed[r].sink`, hold their reads, so that it can take them before
+// the next wave fills more (it may be called for a wave whose ranges then turn out not whole).
+struct NoWaves {
+    template <typename Sinks>
+    void operator()(std::size_t, std::size_t, Sinks&) const {}
+};
+
+template <typename Sink, typename MakeSink, typename AfterWave = NoWaves>
 std::optional<RangesParsed<Sink>> parseInRanges(const Input& input, const TableRules& table,
                                                 TaskPool& pool, unsigned priority,
                                                 std::uint64_t splitFrom, SharedProgress& progress,
                                                 const NoteSink& note, bool keepClusterNames,
-                                                const MakeSink& makeSink, InputTally& out) {
+                                                const MakeSink& makeSink, InputTally& out,
+                                                unsigned waves = 1,
+                                                const AfterWave& afterWave = {}) {
     const InputFormat format = *input.format;
     const bool splittable = format == InputFormat::mmseqs || format == InputFormat::truth ||
                             format == InputFormat::truthReversed;
@@ -169,7 +180,7 @@ std::optional<RangesParsed<Sink>> parseInRanges(const Input& input, const TableR
             : FileRanges::open(input.path);
     if (!file) return std::nullopt;
     const std::optional<RangePlan> plan =
-        planRanges(input, table, pool.threads(), splitFrom, *file);
+        planRanges(input, table, pool.threads() * waves, splitFrom, *file);
     if (!plan) return std::nullopt;
     const std::size_t count = plan->ends.size();
     std::vector<ParsedInto<Sink>> ranges;
@@ -177,15 +188,22 @@ std::optional<RangesParsed<Sink>> parseInRanges(const Input& input, const TableR
     for (std::size_t r = 0; r < count; ++r)
         ranges.emplace_back(makeSink(r, count));
     std::vector<char> failed(count, 0);  // by range; not vector<bool>, whose bits share words
-    pool.run(count, priority, [&](std::size_t r) {
-        try {
-            if (keepClusterNames) ranges[r].clusters.keepNames();
-            parseInto(format, rangeReader(*file, *plan, r, progress), input.path,
-                      r == 0 ? table : plan->later, ranges[r]);
-        } catch (...) {
-            failed[r] = 1;
-        }
-    });
+    const std::size_t perWave = (count + waves - 1) / waves;
+    for (std::size_t first = 0; first < count; first += perWave) {
+        const std::size_t last = std::min(count, first + perWave);
+        pool.run(last - first, priority, [&](std::size_t i) {
+            const std::size_t r = first + i;
+            try {
+                if (keepClusterNames) ranges[r].clusters.keepNames();
+                parseInto(format, rangeReader(*file, *plan, r, progress), input.path,
+                          r == 0 ? table : plan->later, ranges[r]);
+            } catch (...) {
+                failed[r] = 1;
+            }
+        });
+        if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::nullopt;
+        if (waves > 1) afterWave(first, last, ranges);
+    }
     const bool whole = std::find(failed.begin(), failed.end(), 1) == failed.end() &&
                        (ranges[0].memberships > 0 || ranges[0].notes.headerLine > 0) &&
                        file->unchanged();
