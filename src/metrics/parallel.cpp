@@ -5,9 +5,26 @@
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace clusterscore::metrics {
+
+namespace {
+
+thread_local TaskPool* tasksPool = nullptr;
+thread_local unsigned tasksPriority = 0;
+
+}  // namespace
+
+OnPool::OnPool(TaskPool& pool, unsigned priority)
+    : outer_(std::exchange(tasksPool, &pool)),
+      outerPriority_(std::exchange(tasksPriority, priority)) {}
+
+OnPool::~OnPool() {
+    tasksPool = outer_;
+    tasksPriority = outerPriority_;
+}
 
 void forEachTask(std::size_t count, unsigned threads,
                  const std::function<void(std::size_t)>& task) {
@@ -15,6 +32,10 @@ void forEachTask(std::size_t count, unsigned threads,
     if (workers <= 1) {
         for (std::size_t i = 0; i < count; ++i)
             task(i);
+        return;
+    }
+    if (tasksPool != nullptr) {
+        tasksPool->run(count, tasksPriority, task);
         return;
     }
     std::vector<std::exception_ptr> errors(count);

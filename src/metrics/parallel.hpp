@@ -7,13 +7,33 @@
 // lowest index. With one thread (or 0), or one task, no thread is started: the tasks run in
 // order on the calling thread, as a loop, which the first exception ends. Tasks must not wait
 // for each other.
+//
+// While an `OnPool` lives on a thread, forEachTask calls on that thread with more than one
+// thread hand their tasks to its pool (util/task_pool.hpp) at its priority instead of starting
+// threads, so that work of several callers shares the pool's threads, the most urgent first,
+// rather than crowding the cores; the caller then waits for them. It must not be made on a
+// thread of that pool.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 
+#include "util/task_pool.hpp"
+
 namespace clusterscore::metrics {
 
 void forEachTask(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task);
+
+class OnPool {
+  public:
+    OnPool(TaskPool& pool, unsigned priority);
+    ~OnPool();
+    OnPool(const OnPool&) = delete;
+    OnPool& operator=(const OnPool&) = delete;
+
+  private:
+    TaskPool* outer_;
+    unsigned outerPriority_;
+};
 
 }  // namespace clusterscore::metrics

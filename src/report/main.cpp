@@ -20,6 +20,7 @@
 #include "io/file_error.hpp"
 #include "io/program_errors.hpp"
 #include "io/shared_progress.hpp"
+#include "metrics/parallel.hpp"
 #include "names/summaries.hpp"
 #include "output/staged_outputs.hpp"
 #include "output/termination_signals.hpp"
@@ -169,6 +170,9 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
                 return;
             }
             const std::size_t r = i - 1;
+            // The run's joins and metrics take the pool's threads too, after the reading of
+            // every run before it.
+            const metrics::OnPool onPool(pool, static_cast<unsigned>(i));
             const auto sinkFor = [&](const std::string& name, const ClusterNames& names) {
                 return details.sinkFor(r, name, read[0].clusterNames, names, metricThreads);
             };

@@ -42,10 +42,13 @@ class BucketedReads {
         }
     }
 
-    // Gives the memory back at once.
-    void discard() {
-        for (LargeArray<NamedRead>& store : stores_)
-            store.discard();
+    // Empties the reads, giving their memory back at once, or with `keep`, to the large arrays
+    // made next of the same size (util/large_buffer.hpp), whose pages are then neither found
+    // nor zeroed again.
+    void clear(bool keep) {
+        for (LargeArray<NamedRead>& store : stores_) {
+            if (!keep) store.discard();
+        }
         stores_.clear();
         buckets_ = {};
     }
@@ -100,7 +103,13 @@ bool placeBucket(std::span<const Parse> parses, std::size_t b, const ReferenceIn
             for (std::size_t from = 0; from < reads.size(); from += kLookups) {
                 const std::size_t count = std::min(kLookups, reads.size() - from);
                 for (std::size_t i = 0; i < count; ++i)
+                    reference.prefetch(reads[from + i].high);
+                for (std::size_t i = 0; i < count; ++i) {
                     where[i] = reference.candidates(reads[from + i].high);
+                    __builtin_prefetch(where[i].first);
+                    __builtin_prefetch(at + where[i].bucketStart + (where[i].first - where[i].bucket),
+                                       1);
+                }
                 for (std::size_t i = 0; i < count; ++i) {
                     NamedRead read = reads[from + i];
                     read.cluster += parse.tag;
@@ -206,8 +215,9 @@ std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& t
             parses.push_back(Parse{&parsed[r].sink, static_cast<std::uint32_t>(r << localBits)});
         }
         whole = whole && numbered && place(parses, pool, priority, reference, out);
+        // The next wave's ranges take this one's memory; the last wave gives it back.
         for (std::size_t r = first; r < last; ++r)
-            parsed[r].sink.discard();
+            parsed[r].sink.clear(last < parsed.size());
         parses.clear();
     };
     std::optional<RangesParsed<BucketedReads>> ranged = parseInRanges<BucketedReads>(
