@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -160,6 +161,43 @@ TEST(LineScanner, EndlessLineEndsInTheError) {
         EXPECT_STREQ(error.what(), "/dev/zero:1: line longer than 8388608 bytes");
     }
     EXPECT_LE(given, std::uint64_t{10} << 20);
+}
+
+// Once the buffer has grown to its block, every refill asks for bytes at a page boundary, even
+// when the read before ended off one: a file's range reader takes them straight from the kernel
+// only there. The lines are those of the text all the same.
+TEST(LineScanner, RefillsStartOnPageBoundaries) {
+    std::string text;
+    for (std::uint64_t i = 0; text.size() < (std::size_t{6} << 20); ++i)
+        text.append("read").append(std::to_string(i * 7919 % 100003)).append("\tcluster\n");
+    Lines expected;
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t feed = text.find('\n', from);
+        expected.push_back(text.substr(from, feed - from));
+        from = feed + 1;
+    }
+    for (const std::size_t step : {std::size_t{(1 << 18) + 3}, std::size_t{300001}}) {
+        SCOPED_TRACE(step);
+        const ByteReader reader = test_support::textReader(text, step);
+        std::size_t given = 0;    // bytes
+        std::size_t offPage = 0;  // refills after the first 3 MiB that started off a page
+        LineScanner lines(
+            [&](char* buffer, std::size_t capacity) {
+                if (given >= (std::size_t{3} << 20))
+                    offPage += reinterpret_cast<std::uintptr_t>(buffer) % 4096 != 0;
+                const std::size_t got = reader(buffer, capacity);
+                given += got;
+                return got;
+            },
+            "in.txt");
+        Lines got;
+        while (lines.next())
+            got.push_back(std::string(lines.line()));
+        EXPECT_EQ(got, expected);
+        // A read that ends off a page leaves the next one off it only while the kept line is
+        // a page or more, which these lines never are.
+        EXPECT_EQ(offPage, 0u);
+    }
 }
 
 }  // namespace
