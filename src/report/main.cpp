@@ -165,7 +165,10 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
                 readInput(0);
                 referenceUsable = read[0].reads > 0;
                 if (!referenceUsable) return;
-                sizes = clusterSizes(read[0]);
+                {
+                    const metrics::OnPool onPool(pool, 0);
+                    sizes = clusterSizes(read[0], options.threads);
+                }
                 index.emplace(read[0], pool, 0);
                 return;
             }

@@ -107,8 +107,8 @@ bool placeBucket(std::span<const Parse> parses, std::size_t b, const ReferenceIn
                 for (std::size_t i = 0; i < count; ++i) {
                     where[i] = reference.candidates(reads[from + i].high);
                     __builtin_prefetch(where[i].first);
-                    __builtin_prefetch(at + where[i].bucketStart + (where[i].first - where[i].bucket),
-                                       1);
+                    __builtin_prefetch(
+                        at + where[i].bucketStart + (where[i].first - where[i].bucket), 1);
                 }
                 for (std::size_t i = 0; i < count; ++i) {
                     NamedRead read = reads[from + i];

@@ -244,13 +244,25 @@ RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>
                      metricThreads, sink);
 }
 
-std::vector<std::uint64_t> clusterSizes(const NamedReads& input) {
-    std::vector<std::uint64_t> sizes(input.clusters, 0);
-    for (const std::vector<NamedRead>& bucket : input.buckets) {
-        for (const NamedRead& read : bucket)
-            ++sizes[read.cluster];
+std::vector<std::uint64_t> clusterSizes(const NamedReads& input, unsigned threads) {
+    // Each task counts a share of the buckets in an array of its own, as the joins count rows.
+    const std::uint64_t counts = std::max<std::uint64_t>(1, input.clusters) * kReadsPerRowCount;
+    const auto tasks = static_cast<unsigned>(
+        std::clamp<std::uint64_t>(input.reads / counts, 1, std::max(1u, threads)));
+    std::vector<std::vector<std::uint64_t>> sizes(tasks);
+    metrics::forEachTask(tasks, tasks, [&](std::size_t t) {
+        sizes[t].assign(input.clusters, 0);
+        std::uint64_t* count = sizes[t].data();
+        for (std::size_t b = 256 * t / tasks; b < 256 * (t + 1) / tasks; ++b) {
+            for (const NamedRead& read : input.buckets[b])
+                ++count[read.cluster];
+        }
+    });
+    for (unsigned t = 1; t < tasks; ++t) {
+        for (std::uint32_t c = 0; c < input.clusters; ++c)
+            sizes[0][c] += sizes[t][c];
     }
-    return sizes;
+    return std::move(sizes[0]);
 }
 
 RunRow compareRun(const NamedReads& reference, const std::vector<std::uint64_t>& referenceSizes,

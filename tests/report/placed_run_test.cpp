@@ -99,6 +99,7 @@ TEST_F(PlacedRunTest, ScoresAsTheSortedRun) {
         TaskPool pool(threads);
         const NamedReads ours = reference(pool);
         const std::vector<std::uint64_t> sizes = clusterSizes(ours);
+        EXPECT_EQ(clusterSizes(ours, threads), sizes);
         const ReferenceIndex index(ours, pool, 0);
         SharedProgress progress("test", 1);
         std::vector<std::string> sortedNotes;
