@@ -1,23 +1,27 @@
-// A named run's reads placed among the reference's as they are parsed, for a join that needs
-// no sorted copy of the run.
+// A named run's reads placed among the reference's, for a join that needs no sorted copy of the
+// run.
 //
 // `placeNamedReads` parses a run that names its reads as report/named_reads.hpp reads it (the
-// same rules, ranges, counts, cluster numbers and names, notes and errors), and files each read
-// at its place among the reference's reads (report/reference_index.hpp) as it goes: `at[p]` is
-// 0 where the run lacks reference read p, or else 1 + the run's cluster of it. The run's reads
-// that the reference lacks are kept aside in buckets by their fingerprints' top byte, each
-// sorted, so that each is counted once. Memory: 4 bytes a reference read and 16 a read that the
-// reference lacks, where sorting the run would take 16 bytes a read twice over.
+// same rules, ranges, counts, cluster numbers and names, notes and errors), keeping each read's
+// fingerprint and cluster in blocks by bucket (the fingerprint's top byte), and then places the
+// reads bucket by bucket, a task of the pool each, among the reference's reads of that bucket
+// (report/reference_index.hpp), which stay in the caches while they are: `at[p]` is 0 where the
+// run lacks reference read p, or else 1 + the run's cluster of it. A bucket's places are its own,
+// so that no two tasks write one. The run's reads that the reference lacks are kept aside in
+// buckets, each sorted, so that each is counted once.
 //
-// A file parsed in ranges side by side has each range's reads placed under cluster numbers of the
-// range's own, told apart by the range in the top bits of a place, and renumbered as the input
-// numbers them once every range is parsed. Ranges may meet the same read at once: a place is
-// taken by an atomic exchange, which tells the second.
+// A large table is parsed in ranges side by side (report/named_parse.hpp), in two waves of as
+// many ranges as the pool has threads, and each wave is placed before the next is parsed, so
+// that only half the file's reads are held at once. Its ranges' reads are placed under cluster
+// numbers of their range's own, told apart by the range in the top bits of a place, and
+// renumbered as the input numbers them once every range is parsed. Memory: 4 bytes a reference
+// read, 16 a read of the wave being placed and 16 a read that the reference lacks, where
+// sorting the run took 16 bytes a read twice over.
 //
 // Nothing when the run is not a regular file (standard input, a pipe), which could not be read
 // twice, or when it lists a read twice, or when a range numbers more clusters than its places can
-// tell apart (2^28 for 16 ranges): the caller then reads the run by `readNamedReads`, whose
-// notes and errors tell of the repeat, and none of the notes of the attempt is said.
+// tell apart (2^27 for 32 ranges): the caller then reads the run by `readNamedReads`, whose notes
+// and errors tell of the repeat, and none of the notes of the attempt is said.
 #pragma once
 
 #include <array>

@@ -1,6 +1,5 @@
 // A named input's reads as its parse gave them, in parts that threads then take apart by
-// bucket: the common first step of sorting an input (report/named_reads.hpp) and of placing a
-// run on the reference (report/placed_run.hpp).
+// bucket, to sort them (report/named_reads.hpp).
 //
 // `parseParts` parses an input that names its reads, in ranges of its file as tasks of the pool
 // where it splits, and in order otherwise (report/named_reads.hpp tells when, and how a range
