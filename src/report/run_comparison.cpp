@@ -231,6 +231,18 @@ RunRow compareBy(const Join& join, std::size_t parts, std::uint32_t rows,
     return row;
 }
 
+// A named run, sorted or placed, joined with the named reference bucket by bucket.
+template <typename Run, typename Join>
+RunRow compareNamed(const NamedReads& reference, const std::vector<std::uint64_t>& referenceSizes,
+                    const Run& run, const Join& join, unsigned metricThreads,
+                    const DetailSink& sink) {
+    return compareBy(join, reference.buckets.size(), reference.clusters, reference.reads,
+                     referenceSizes,
+                     RunShape{run.name, run.clusters, run.memberships, run.reads,
+                              [&] { return clusterSizes(run); }},
+                     metricThreads, sink);
+}
+
 }  // namespace
 
 RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>& referenceSizes,
@@ -284,11 +296,7 @@ RunRow compareRun(const NamedReads& reference, const std::vector<std::uint64_t>&
         }
         return lacking;
     };
-    return compareBy(join, reference.buckets.size(), reference.clusters, reference.reads,
-                     referenceSizes,
-                     RunShape{run.name, run.clusters, run.memberships, run.reads,
-                              [&] { return clusterSizes(run); }},
-                     metricThreads, sink);
+    return compareNamed(reference, referenceSizes, run, join, metricThreads, sink);
 }
 
 std::vector<std::uint64_t> clusterSizes(const PlacedRun& run) {
@@ -323,11 +331,7 @@ RunRow compareRun(const NamedReads& reference, const std::vector<std::uint64_t>&
         }
         return lacking;
     };
-    return compareBy(join, reference.buckets.size(), reference.clusters, reference.reads,
-                     referenceSizes,
-                     RunShape{run.name, run.clusters, run.memberships, run.reads,
-                              [&] { return clusterSizes(run); }},
-                     metricThreads, sink);
+    return compareNamed(reference, referenceSizes, run, join, metricThreads, sink);
 }
 
 }  // namespace clusterscore::report
