@@ -97,7 +97,9 @@ bool placeBucket(std::span<const Parse> parses, std::size_t b, const ReferenceIn
     std::vector<NamedRead>& extra = out.extra[b];
     std::array<ReferenceIndex::Candidates, kLookups> where;
     std::uint64_t placed = 0;  // counted here: the buckets' counts share cache lines
-    bool repeated = false;
+    // The bucket's reference reads read once in order first: the lookups then find them in the
+    // caches, most of them. The sum only keeps the reading from being left out.
+    bool repeated = reference.warm(b) == ~std::uint64_t{0};
     for (const Parse& parse : parses) {
         parse.reads->forEach(b, [&](std::span<const NamedRead> reads) {
             for (std::size_t from = 0; from < reads.size(); from += kLookups) {

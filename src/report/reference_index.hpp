@@ -42,6 +42,19 @@ class ReferenceIndex {
     std::uint64_t reads() const { return start_[256]; }
     std::uint64_t start(std::size_t bucket) const { return start_[bucket]; }
 
+    // Reads bucket b's reads and entries once in order, which brings them into the caches
+    // faster than lookups met at random would; returns a value that depends on them all.
+    std::uint64_t warm(std::size_t b) const {
+        std::uint64_t sum = 0;
+        const char* data = reinterpret_cast<const char*>(buckets_[b]);
+        const std::size_t bytes = (start_[b + 1] - start_[b]) * sizeof(NamedRead);
+        for (std::size_t at = 0; at < bytes; at += 64)
+            sum += static_cast<unsigned char>(data[at]);
+        const std::uint32_t* slots = &slots_[b * (perBucket_ + 1)];
+        for (std::size_t s = 0; s <= perBucket_; s += 16)
+            sum += slots[s];
+        return sum;
+    }
     void prefetch(std::uint64_t high) const { __builtin_prefetch(&slots_[slotOf(high)]); }
     Candidates candidates(std::uint64_t high) const {
         const std::size_t b = high >> 56;
