@@ -10,8 +10,10 @@
 #
 # REPORT_BIN, CONVERT_BIN and CLUSTERSCORE_BIN override the binaries (default: built into
 # build-bench/). CONVERT_BASELINE_BIN names a second clusterscore-convert (an earlier commit,
-# say), whose first and continuing conversions are checked and timed beside the tool's. Without a clusterscore-report binary its commands are skipped with a note and
-# the rest is still timed. DuckDB (@duckdb/node-api, pinned in bench/package.json) is installed
+# say), whose first and continuing conversions are checked and timed beside the tool's;
+# REPORT_BASELINE_BIN a second clusterscore-report, whose one-run and four-run calls on the
+# named reads are checked and timed beside the tool's. Without a clusterscore-report binary its
+# commands are skipped with a note and the rest is still timed. DuckDB (@duckdb/node-api, pinned in bench/package.json) is installed
 # with npm into bench/node_modules; the tools never depend on it.
 set -euo pipefail
 
@@ -98,6 +100,10 @@ REPORT=${REPORT_BIN:-$(find_binary clusterscore-report)}
 CONVERT_BASELINE=${CONVERT_BASELINE_BIN:-}
 if [[ -n $CONVERT_BASELINE && ! -x $CONVERT_BASELINE ]]; then
     die "baseline converter $CONVERT_BASELINE is not executable"
+fi
+REPORT_BASELINE=${REPORT_BASELINE_BIN:-}
+if [[ -n $REPORT_BASELINE && ! -x $REPORT_BASELINE ]]; then
+    die "baseline report $REPORT_BASELINE is not executable"
 fi
 if [[ -z $REPORT ]]; then
     note "clusterscore-report is not built in $BUILD (nor given as REPORT_BIN):" \
@@ -235,6 +241,13 @@ if has_part named; then
                 die "named: row $((row - 1)) of the four-run report differs from the one-run report"
         done
         echo "agree: named (clusterscore-report, one run and four): $(sed -n 2p "$CHECK/named.report")"
+        if [[ -n $REPORT_BASELINE ]]; then
+            "$REPORT_BASELINE" "${REPORT_OPTS[@]}" "truth:$TRUTH" "mmseqs:$CLU" \
+                >"$CHECK/named.baseline" 2>/dev/null || die "named: the baseline report failed"
+            [[ $(sed -n 2p "$CHECK/named.baseline" | cut -f2-) == "$one" ]] ||
+                die "named: the baseline report's row differs from the report's"
+            echo "agree: named (the baseline report, the report)"
+        fi
     else
         SKIPPED+=("named: report and report-4runs skipped, clusterscore-report is not built")
     fi
@@ -368,6 +381,12 @@ for run in $(seq 1 "$RUNS"); do
             measure_detail named "$run" "truth:$TRUTH" "mmseqs:$CLU"
             measure named report-4runs "$run" "$REPORT" "${REPORT_OPTS[@]}" "truth:$TRUTH" \
                 "a=mmseqs:$CLU" "b=mmseqs:$CLU" "c=mmseqs:$CLU" "d=mmseqs:$CLU"
+        fi
+        if [[ -n $REPORT && -n $REPORT_BASELINE ]]; then
+            measure named baseline-report "$run" "$REPORT_BASELINE" "${REPORT_OPTS[@]}" \
+                "truth:$TRUTH" "mmseqs:$CLU"
+            measure named baseline-report-4runs "$run" "$REPORT_BASELINE" "${REPORT_OPTS[@]}" \
+                "truth:$TRUTH" "a=mmseqs:$CLU" "b=mmseqs:$CLU" "c=mmseqs:$CLU" "d=mmseqs:$CLU"
         fi
         measure named duckdb "$run" node "$BENCH/duckdb_peer.mjs" "$TRUTH" "$CLU"
         PREPARE=fresh_work

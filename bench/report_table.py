@@ -14,7 +14,8 @@ import sys
 BASE = {"named": "report", "10M": "clusterscore", "many-small": "clusterscore",
         "continue": "convert-first"}
 COMMANDS = {
-    "named": ["report", "report-detail", "report-4runs", "duckdb", "convert+score"],
+    "named": ["report", "report-detail", "report-4runs", "baseline-report",
+              "baseline-report-4runs", "duckdb", "convert+score"],
     "10M": ["clusterscore", "report", "report-detail"],
     "many-small": ["clusterscore", "report", "report-detail"],
     "continue": ["convert-first", "convert-continue", "baseline-first", "baseline-continue"],
@@ -31,6 +32,10 @@ TARGETS = [
     ("continue", "convert-continue", "convert-first", 1.3),
     ("continue", "convert-continue", None, 50),
     ("continue", "baseline-continue", "baseline-first", 1.3),  # only with CONVERT_BASELINE_BIN
+    # only with REPORT_BASELINE_BIN: the baseline's own ratio, and the report no slower than it
+    ("named", "baseline-report-4runs", "baseline-report", 1.5),
+    ("named", "report", "baseline-report", 1.0),
+    ("named", "report-4runs", "baseline-report-4runs", 1.0),
     ("named", "report-detail", "report", 1.5),
     ("10M", "report-detail", "report", 1.5),
     ("many-small", "report-detail", "report", 1.5),
@@ -53,6 +58,8 @@ LABELS = {
     "convert-continue": "conversion continuing read_ids.tsv",
     "baseline-first": "first conversion, baseline (CONVERT_BASELINE_BIN)",
     "baseline-continue": "conversion continuing read_ids.tsv, baseline",
+    "baseline-report": "clusterscore-report, baseline (REPORT_BASELINE_BIN)",
+    "baseline-report-4runs": "clusterscore-report, four runs, baseline",
 }
 
 
@@ -117,7 +124,8 @@ def main():
     print("| target | measured | measured against | per-round ratios | |")
     print("|---|---|---|---|---|")
     for group, command, against, limit in TARGETS:
-        if group not in groups or (command.startswith("baseline") and (group, command) not in runs):
+        baselines = [c for c in (command, against) if c and c.startswith("baseline")]
+        if group not in groups or any((group, c) not in runs for c in baselines):
             continue
         name = LABELS.get(command, command)
         if against is None:
