@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <filesystem>
+#include <limits>
 #include <utility>
 
 #include "report/named_parse.hpp"
@@ -132,8 +133,7 @@ bool placeBucket(std::span<const Parse> parses, std::size_t b, const ReferenceIn
     return !repeated;
 }
 
-// Places the reads of the parses, a task for each bucket, and gives their memory back; false if
-// a read is listed twice.
+// Places the reads of the parses, a task for each bucket; false if a read is listed twice.
 bool place(std::span<const Parse> parses, TaskPool& pool, unsigned priority,
            const ReferenceIndex& reference, PlacedRun& out) {
     std::array<std::uint64_t, 256> placed{};
