@@ -30,24 +30,24 @@ bool LineScanner::fill() {
     if (ended_) return false;
     // The kept bytes go just before a page boundary, where the new ones then start: a file's
     // reader takes them straight from the kernel there (io/file_ranges.hpp). That is done when
-    // the buffer is full, and also when a read ended off a boundary, while the kept bytes are
-    // a short line: otherwise every later read would start off one too.
+    // a full-sized buffer is full, and also when a read left it off a boundary while the kept
+    // bytes are a short line: otherwise every later read would start off one too. A full
+    // buffer that is small still, or that one line fills, grows instead.
     const std::size_t kept = end_ - start_;
     const std::size_t atPage = (kept + kPage - 1) / kPage * kPage;
-    const bool offPage = end_ % kPage != 0 && kept < kPage && atPage < capacity_;
-    if (end_ == capacity_ || (offPage && capacity_ >= kBlock)) {
-        if (start_ > 0 && capacity_ >= kBlock) {
-            const std::size_t to = atPage < capacity_ ? atPage - kept : 0;
-            std::memmove(buffer_.data() + to, buffer_.data() + start_, kept);
-            start_ = to;
-        } else {
-            // Small still, or one line fills the buffer: grow it.
-            capacity_ *= 2;
-            LargeArray<char> larger(capacity_);
-            std::memcpy(larger.data() + atPage - kept, buffer_.data() + start_, kept);
-            buffer_ = std::move(larger);
-            start_ = atPage - kept;
-        }
+    const bool full = end_ == capacity_;
+    const bool offPage = !full && end_ % kPage != 0 && kept < kPage;
+    if (capacity_ >= kBlock && (offPage || (full && start_ > 0))) {
+        const std::size_t to = atPage < capacity_ ? atPage - kept : 0;
+        std::memmove(buffer_.data() + to, buffer_.data() + start_, kept);
+        start_ = to;
+        end_ = start_ + kept;
+    } else if (full) {
+        capacity_ *= 2;
+        LargeArray<char> larger(capacity_);
+        std::memcpy(larger.data() + atPage - kept, buffer_.data() + start_, kept);
+        buffer_ = std::move(larger);
+        start_ = atPage - kept;
         end_ = start_ + kept;
     }
     const std::size_t got = read_(buffer_.data() + end_, capacity_ - end_);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,7 +167,7 @@ TEST(LineScanner, EndlessLineEndsInTheError) {
 
 // Once the buffer has grown to its block, every refill asks for bytes at a page boundary, even
 // when the read before ended off one: a file's range reader takes them straight from the kernel
-// only there. The lines are those of the text all the same.
+// only there. The buffer keeps its size all the while, and the lines are those of the text.
 TEST(LineScanner, RefillsStartOnPageBoundaries) {
     std::string text;
     for (std::uint64_t i = 0; text.size() < (std::size_t{6} << 20); ++i)
@@ -176,16 +178,36 @@ TEST(LineScanner, RefillsStartOnPageBoundaries) {
         expected.push_back(text.substr(from, feed - from));
         from = feed + 1;
     }
-    for (const std::size_t step : {std::size_t{(1 << 18) + 3}, std::size_t{300001}}) {
-        SCOPED_TRACE(step);
-        const ByteReader reader = test_support::textReader(text, step);
+    // Past the first 3 MiB, reads that end at a line's end, each followed by one of a few bytes
+    // of the next line: the buffer is then empty, and a read leaves a short line at its start.
+    const auto lineByLine = [&text](std::size_t offset, std::size_t capacity) {
+        const std::size_t feed = text.find('\n', offset);
+        const std::size_t wanted =
+            offset % 2 != 0 ? feed + 1 - offset : std::min<std::size_t>(3, feed - offset);
+        return std::min(capacity, std::max<std::size_t>(1, wanted));
+    };
+    const std::vector<std::function<std::size_t(std::size_t, std::size_t)>> sizes = {
+        [](std::size_t, std::size_t capacity) {
+            return std::min<std::size_t>(capacity, (1 << 18) + 3);
+        },
+        [](std::size_t, std::size_t capacity) { return std::min<std::size_t>(capacity, 300001); },
+        lineByLine,
+    };
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        SCOPED_TRACE(k);
         std::size_t given = 0;    // bytes
         std::size_t offPage = 0;  // refills after the first 3 MiB that started off a page
+        std::size_t largest = 0;  // of the capacities asked for
         LineScanner lines(
             [&](char* buffer, std::size_t capacity) {
-                if (given >= (std::size_t{3} << 20))
+                largest = std::max(largest, capacity);
+                if (given == text.size()) return std::size_t{0};
+                std::size_t got = std::min(capacity, text.size() - given);
+                if (given >= (std::size_t{3} << 20)) {
                     offPage += reinterpret_cast<std::uintptr_t>(buffer) % 4096 != 0;
-                const std::size_t got = reader(buffer, capacity);
+                    got = std::min(got, sizes[k](given, capacity));
+                }
+                std::memcpy(buffer, text.data() + given, got);
                 given += got;
                 return got;
             },
@@ -197,6 +219,7 @@ TEST(LineScanner, RefillsStartOnPageBoundaries) {
         // A read that ends off a page leaves the next one off it only while the kept line is
         // a page or more, which these lines never are.
         EXPECT_EQ(offPage, 0u);
+        EXPECT_LE(largest, std::size_t{1} << 20);
     }
 }
 
