@@ -153,11 +153,11 @@ struct RangesParsed {
 
 // Parses a large table in ranges of its file, each a task of `pool`, range r into the sink
 // `makeSink(r, ranges)`. Nothing when the input is not one to split, or when a range fails or
-// holds what only the whole file's order can tell: the caller then reads it in order. With
-// `waves` above 1, the file is cut into that many times the pool's threads, parsed a wave of
-// ranges at a time, in file order, and `afterWave(first, last, parsed)` is called once the sinks
-// of ranges [first, last), `parsed[r].sink`, hold their reads, so that it can take them before
-// the next wave fills more (it may be called for a wave whose ranges then turn out not whole).
+// holds what only the whole file's order can tell: the caller then reads it in order. The file
+// is cut into `waves` times the pool's threads, parsed a wave of ranges at a time, in file
+// order, and `afterWave(first, last, parsed)` is called once the sinks of ranges [first, last),
+// `parsed[r].sink`, hold their reads, so that it can take them before the next wave fills more
+// (it may be called for a wave whose ranges then turn out not whole).
 struct NoWaves {
     template <typename Sinks>
     void operator()(std::size_t, std::size_t, Sinks&) const {}
@@ -202,7 +202,7 @@ std::optional<RangesParsed<Sink>> parseInRanges(const Input& input, const TableR
             }
         });
         if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::nullopt;
-        if (waves > 1) afterWave(first, last, ranges);
+        afterWave(first, last, ranges);
     }
     const bool whole = std::find(failed.begin(), failed.end(), 1) == failed.end() &&
                        (ranges[0].memberships > 0 || ranges[0].notes.headerLine > 0) &&

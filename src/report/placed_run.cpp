@@ -99,8 +99,9 @@ bool placeBucket(std::span<const Parse> parses, std::size_t b, const ReferenceIn
     std::array<ReferenceIndex::Candidates, kLookups> where;
     std::uint64_t placed = 0;  // counted here: the buckets' counts share cache lines
     // The bucket's reference reads read once in order first: the lookups then find them in the
-    // caches, most of them. The sum only keeps the reading from being left out.
-    bool repeated = reference.warm(b) == ~std::uint64_t{0};
+    // caches, most of them. The sum is kept only so that the reading is not left out.
+    [[maybe_unused]] const volatile std::uint64_t warmed = reference.warm(b);
+    bool repeated = false;
     for (const Parse& parse : parses) {
         parse.reads->forEach(b, [&](std::span<const NamedRead> reads) {
             for (std::size_t from = 0; from < reads.size(); from += kLookups) {
@@ -209,9 +210,9 @@ std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& t
     // which must leave room for the 1 added to it.
     unsigned localBits = 32;
     bool numbered = true;  // every range's numbers fit below its tag
-    std::vector<Parse> parses;
-    bool whole = true;  // no read repeated yet
+    bool whole = true;     // no read repeated yet
     const auto afterWave = [&](std::size_t first, std::size_t last, auto& parsed) {
+        std::vector<Parse> parses;
         for (std::size_t r = first; r < last; ++r) {
             numbered = numbered && parsed[r].clusters.count() < (std::uint64_t{1} << localBits) - 1;
             parses.push_back(Parse{&parsed[r].sink, static_cast<std::uint32_t>(r << localBits)});
@@ -220,7 +221,6 @@ std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& t
         // The next wave's ranges take this one's memory; the last wave gives it back.
         for (std::size_t r = first; r < last; ++r)
             parsed[r].sink.clear(last < parsed.size());
-        parses.clear();
     };
     std::optional<RangesParsed<BucketedReads>> ranged = parseInRanges<BucketedReads>(
         input, table, pool, priority, splitFrom, progress, hold, keepClusterNames,

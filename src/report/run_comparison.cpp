@@ -40,6 +40,15 @@ struct RunShape {
 // those arrays small beside the reads: rows x threads at most this share of the reads.
 constexpr std::uint64_t kReadsPerRowCount = 8;
 
+// The threads that count `reads` into arrays of `counts` entries each, one array a thread: at
+// most `threads` and `parts`, and few enough for the arrays to stay small beside the reads.
+unsigned countingThreads(std::uint64_t reads, std::uint64_t counts, std::uint64_t parts,
+                         unsigned threads) {
+    const std::uint64_t bound = reads / (std::max<std::uint64_t>(1, counts) * kReadsPerRowCount);
+    return static_cast<unsigned>(
+        std::clamp<std::uint64_t>(std::min(bound, parts), 1, std::max(1u, threads)));
+}
+
 // Files the shared reads by row: `filed[rowStart[r], rowStart[r + 1])` are the run clusters of
 // row r's shared reads. `join(part, shared, upcoming)` joins one of `parts` disjoint parts of
 // the reads (see compareBy); each of `joiners` threads joins a run of parts twice, once to
@@ -131,9 +140,7 @@ RunRow compareBy(const Join& join, std::size_t parts, std::uint32_t rows,
     // Where each row's run clusters start in `filed`, row r + 1's start ending row r's.
     LargeArray<std::uint64_t> rowStart(std::size_t{rows} + 1);
     LargeArray<std::uint32_t> filed;
-    const std::uint64_t rowCounts = std::max<std::uint64_t>(1, rows) * kReadsPerRowCount;
-    const auto joiners = static_cast<unsigned>(std::clamp<std::uint64_t>(
-        std::min<std::uint64_t>(referenceReads / rowCounts, parts), 1, metricThreads));
+    const unsigned joiners = countingThreads(referenceReads, rows, parts, metricThreads);
     row.lacks = fileByRow(join, parts, rows, joiners, rowStart, filed);
     row.shared = rowStart[rows];
     row.extra = run.reads - row.shared;
@@ -258,9 +265,8 @@ RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>
 
 std::vector<std::uint64_t> clusterSizes(const NamedReads& input, unsigned threads) {
     // Each task counts a share of the buckets in an array of its own, as the joins count rows.
-    const std::uint64_t counts = std::max<std::uint64_t>(1, input.clusters) * kReadsPerRowCount;
-    const auto tasks = static_cast<unsigned>(
-        std::clamp<std::uint64_t>(input.reads / counts, 1, std::max(1u, threads)));
+    const unsigned tasks =
+        countingThreads(input.reads, input.clusters, input.buckets.size(), threads);
     std::vector<std::vector<std::uint64_t>> sizes(tasks);
     metrics::forEachTask(tasks, tasks, [&](std::size_t t) {
         sizes[t].assign(input.clusters, 0);
