@@ -432,4 +432,18 @@ double expectedMutualInformation(std::span<const SizeCount> reference,
     return total.value() / static_cast<double>(items);
 }
 
+Expectation expectationOf(std::span<const std::uint64_t> referenceSizes,
+                          std::span<const std::uint64_t> runSizes, std::uint64_t singletons,
+                          std::uint64_t items, unsigned threads) {
+    Expectation expectation{sizeHistogram(referenceSizes), sizeHistogram(runSizes), items, 0.0};
+    std::vector<SizeCount>& run = expectation.run;
+    if (singletons > 0) {
+        if (run.empty() || run.front().size != 1) run.insert(run.begin(), SizeCount{1, 0});
+        run.front().clusters += singletons;
+    }
+    expectation.value = expectedMutualInformation(expectation.reference, expectation.run, items,
+                                                  Tails::trimmed, threads);
+    return expectation;
+}
+
 }  // namespace clusterscore::metrics

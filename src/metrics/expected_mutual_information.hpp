@@ -33,6 +33,7 @@ namespace clusterscore::metrics {
 struct SizeCount {
     std::uint64_t size = 0;      // > 0
     std::uint64_t clusters = 0;  // how many clusters have this size, > 0
+    friend bool operator==(const SizeCount&, const SizeCount&) = default;
 };
 
 // The distinct positive sizes in ascending order, with their multiplicities.
@@ -44,5 +45,19 @@ enum class Tails { trimmed, full };
 double expectedMutualInformation(std::span<const SizeCount> reference,
                                  std::span<const SizeCount> run, std::uint64_t items,
                                  Tails tails = Tails::trimmed, unsigned threads = 1);
+
+// The expected mutual information of two sides' cluster sizes, computed before their table is
+// complete (trimmed tails), with what it was computed from.
+struct Expectation {
+    std::vector<SizeCount> reference, run;  // sizeHistogram of each side
+    std::uint64_t items = 0;
+    double value = 0;
+};
+
+// From each side's cluster sizes, the run's given as `runSizes` and `singletons` more clusters
+// of one item.
+Expectation expectationOf(std::span<const std::uint64_t> referenceSizes,
+                          std::span<const std::uint64_t> runSizes, std::uint64_t singletons,
+                          std::uint64_t items, unsigned threads = 1);
 
 }  // namespace clusterscore::metrics

@@ -21,6 +21,14 @@ OnPool::OnPool(TaskPool& pool, unsigned priority)
     : outer_(std::exchange(tasksPool, &pool)),
       outerPriority_(std::exchange(tasksPriority, priority)) {}
 
+OnPool::OnPool(TasksPool choice)
+    : outer_(std::exchange(tasksPool, choice.pool)),
+      outerPriority_(std::exchange(tasksPriority, choice.priority)) {}
+
+TasksPool tasksPoolHere() {
+    return {tasksPool, tasksPriority};
+}
+
 OnPool::~OnPool() {
     tasksPool = outer_;
     tasksPriority = outerPriority_;

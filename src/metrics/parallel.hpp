@@ -12,7 +12,8 @@
 // thread hand their tasks to its pool (util/task_pool.hpp) at its priority instead of starting
 // threads, so that work of several callers shares the pool's threads, the most urgent first,
 // rather than crowding the cores; the caller then waits for them. It must not be made on a
-// thread of that pool.
+// thread of that pool. `tasksPoolHere()` tells a thread's choice, and an OnPool made from it
+// carries that choice to a thread that takes over part of the work.
 #pragma once
 
 #include <cstddef>
@@ -24,9 +25,17 @@ namespace clusterscore::metrics {
 
 void forEachTask(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task);
 
+struct TasksPool {
+    TaskPool* pool = nullptr;  // none: forEachTask starts threads of its own
+    unsigned priority = 0;
+};
+
+TasksPool tasksPoolHere();
+
 class OnPool {
   public:
     OnPool(TaskPool& pool, unsigned priority);
+    explicit OnPool(TasksPool choice);
     ~OnPool();
     OnPool(const OnPool&) = delete;
     OnPool& operator=(const OnPool&) = delete;

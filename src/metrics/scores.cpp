@@ -198,15 +198,20 @@ Parts partsShared(const ContingencyTable& table, unsigned threads) {
 }
 
 double adjustedMutualInformation(const ContingencyTable& table, const Parts& parts,
-                                 double meanEntropy, unsigned threads) {
+                                 double meanEntropy, unsigned threads, const Expectation* early) {
     const std::uint64_t rows = parts.rows, columns = parts.columns;
     if (rows == columns && rows <= 1) return 1.0;
     if (rows == 1 || columns == 1) return 0.0;
     const bool rowSingletons = rows == table.items, columnSingletons = columns == table.items;
     if (rowSingletons && columnSingletons) return 1.0;
     if (rowSingletons || columnSingletons) return 0.0;
-    const double emi = expectedMutualInformation(parts.referenceHistogram, parts.runHistogram,
-                                                 table.items, Tails::trimmed, threads);
+    const bool ahead = early != nullptr && early->items == table.items &&
+                       early->reference == parts.referenceHistogram &&
+                       early->run == parts.runHistogram;
+    const double emi = ahead
+                           ? early->value
+                           : expectedMutualInformation(parts.referenceHistogram, parts.runHistogram,
+                                                       table.items, Tails::trimmed, threads);
     constexpr double eps = std::numeric_limits<double>::epsilon();
     double denominator = meanEntropy - emi;
     denominator = denominator < 0 ? std::min(denominator, -eps) : std::max(denominator, eps);
@@ -215,7 +220,7 @@ double adjustedMutualInformation(const ContingencyTable& table, const Parts& par
 
 }  // namespace
 
-Scores score(const ContingencyTable& table, unsigned threads) {
+Scores score(const ContingencyTable& table, unsigned threads, const Expectation* early) {
     const bool shared =
         threads > 1 && table.cells.size() >= kWorthSharing && table.cells.size() < kMaxItems;
     const Parts parts = shared ? partsShared(table, threads) : partsAlone(table);
@@ -238,7 +243,7 @@ Scores score(const ContingencyTable& table, unsigned threads) {
         scores.nmi = 1.0;
     else
         scores.nmi = mi == 0.0 ? 0.0 : mi / meanEntropy;
-    scores.ami = adjustedMutualInformation(table, parts, meanEntropy, threads);
+    scores.ami = adjustedMutualInformation(table, parts, meanEntropy, threads, early);
     return scores;
 }
 

@@ -28,6 +28,7 @@
 #pragma once
 
 #include "metrics/contingency_table.hpp"
+#include "metrics/expected_mutual_information.hpp"
 
 namespace clusterscore::metrics {
 
@@ -41,6 +42,10 @@ struct Scores {
     double fmi = 0;
 };
 
-Scores score(const ContingencyTable& table, unsigned threads = 1);
+// `early`, when given, is the expected mutual information computed from the sides' sizes before
+// the table was complete: it is used where its histograms and items are the table's, and the
+// AMI is then the same bits as without it.
+Scores score(const ContingencyTable& table, unsigned threads = 1,
+             const Expectation* early = nullptr);
 
 }  // namespace clusterscore::metrics

@@ -145,6 +145,30 @@ RunRow compareBy(const Join& join, std::size_t parts, std::uint32_t rows,
     row.shared = rowStart[rows];
     row.extra = run.reads - row.shared;
 
+    // The expected mutual information, the costliest metric, needs only the sizes on each side:
+    // with threads to spare it is computed beside the rows, from the run clusters' shared reads
+    // counted in `filed`, and a singleton for each reference read that the run lacks.
+    std::promise<void> counted;
+    std::future<metrics::Expectation> expectation;
+    if (metricThreads > 1) {
+        expectation = std::async(std::launch::async, [&, tasks = metrics::tasksPoolHere()] {
+            const metrics::OnPool onPool(tasks);
+            std::vector<std::uint64_t> sizes(columns);
+            try {
+                for (std::uint64_t i = 0; i < filed.size(); ++i)
+                    ++sizes[filed[i]];
+                counted.set_value();
+            } catch (...) {
+                counted.set_exception(std::current_exception());
+                throw;
+            }
+            return metrics::expectationOf(referenceSizes, sizes, row.lacks, referenceReads,
+                                          metricThreads);
+        });
+    } else {
+        counted.set_value();
+    }
+
     Tables tables = ready.get();
     LargeArray<RunColumn>& column = tables.column;
     SharedReadTable& referenceBest = tables.referenceBest;
@@ -212,6 +236,7 @@ RunRow compareBy(const Join& join, std::size_t parts, std::uint32_t rows,
                 r, static_cast<std::uint32_t>(columns + lackingReads++), 1});
         }
     }
+    counted.get_future().get();  // `filed` is read until then
     filed.discard();
     tell(rows);
     if (referenceTaken.valid()) referenceTaken.get();  // and its error, if it had one
@@ -234,7 +259,12 @@ RunRow compareBy(const Join& join, std::size_t parts, std::uint32_t rows,
     computePrecisionAndRecall(row.sensitivity, row.precision, referenceBest, runBest, row.lacks,
                               run.memberships);
     row.fMeasure = fMeasureOf(row.sensitivity, row.precision);
-    row.metrics = metrics::score(table, metricThreads);
+    if (expectation.valid()) {
+        const metrics::Expectation early = expectation.get();
+        row.metrics = metrics::score(table, metricThreads, &early);
+    } else {
+        row.metrics = metrics::score(table, metricThreads);
+    }
     return row;
 }
 

@@ -280,6 +280,46 @@ TEST(Scores, ThreadsGiveTheSameBits) {
     }
 }
 
+TEST(Scores, AnExpectationComputedAheadIsUsedOnlyForItsOwnSizes) {
+    std::mt19937_64 rng(5);
+    Pair p = randomPair(rng, 4000, 60, 0.4);
+    for (std::uint32_t i = 0; i < 30; ++i)
+        p.run[i] = 100000 + i;  // singletons
+    const ContingencyTable table = tableFromLabels(p.reference, p.run);
+    const Scores alone = score(table);
+    // The run's sizes as a caller counts them before the table is whole: its clusters of two
+    // reads or more, and its singletons as a count.
+    std::vector<std::uint64_t> larger;
+    std::uint64_t singletons = 0;
+    for (const std::uint64_t size : table.runSizes) {
+        if (size == 1)
+            ++singletons;
+        else
+            larger.push_back(size);
+    }
+    const Expectation early =
+        expectationOf(table.referenceSizes, larger, singletons, table.items, 3);
+    for (const unsigned threads : {1u, 4u})
+        expectSameBits(score(table, threads, &early), alone,
+                       "ahead, threads " + std::to_string(threads));
+    // It is taken, not computed again: another value there moves the AMI alone.
+    Expectation moved = early;
+    moved.value *= 0.5;
+    const Scores taken = score(table, 1, &moved);
+    EXPECT_NE(taken.ami, alone.ami);
+    EXPECT_EQ(taken.nmi, alone.nmi);
+    // One computed for other sizes, or another count of items, is not taken.
+    for (const bool otherItems : {false, true}) {
+        Expectation wrong = early;
+        if (otherItems)
+            ++wrong.items;
+        else
+            wrong.run.back().clusters += 1;
+        wrong.value = 1e6;
+        expectSameBits(score(table, 1, &wrong), alone, otherItems ? "other items" : "other sizes");
+    }
+}
+
 TEST(Scores, ThreadsRefuseALargeInconsistentTableAsOneDoes) {
     const ContingencyTable good = largeTable(360000, 500000, false);
     const std::size_t last = good.cells.size() - 1;
