@@ -183,12 +183,16 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
             // reference is read; one that repeats a read, or a cluster file, is read and sorted
             // on its own, beside the reference.
             if (options.inputs[i].format) {
-                referenceRead.wait();
-                if (!referenceUsable) return;  // the reference's error ends the call
+                const auto awaitIndex = [&]() -> const ReferenceIndex* {
+                    referenceRead.wait();
+                    return referenceUsable ? &*index : nullptr;
+                };
                 std::optional<PlacedRun> placed = placeNamedReads(
                     options.inputs[i], options.table, pool, static_cast<unsigned>(i), progress,
                     [&](const std::string& message) { notes[i].push_back(message); },
-                    details.wanted(), *index);
+                    details.wanted(), awaitIndex);
+                referenceRead.wait();
+                if (!referenceUsable) return;  // the reference's error ends the call
                 if (placed) {
                     rows[r] = compareRun(read[0], sizes, *placed, metricThreads,
                                          sinkFor(placed->name, placed->clusterNames));

@@ -188,23 +188,28 @@ void renumber(const std::vector<std::vector<std::uint32_t>>& clusterOf, unsigned
 std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& table,
                                          TaskPool& pool, unsigned priority,
                                          SharedProgress& progress, const NoteSink& note,
-                                         bool keepClusterNames, const ReferenceIndex& reference,
+                                         bool keepClusterNames, const AwaitReference& reference,
                                          std::uint64_t splitFrom) {
     // The caller reads the run again when it repeats a read: only a regular file can be.
     std::error_code error;
-    if (!reference.usable() || input.path == kStandardInputPath ||
-        !std::filesystem::is_regular_file(input.path, error)) {
+    if (input.path == kStandardInputPath || !std::filesystem::is_regular_file(input.path, error))
         return std::nullopt;
-    }
     std::vector<std::string> notes;  // said only when the run is placed
     const NoteSink hold = [&](const std::string& message) { notes.push_back(message); };
-    const auto fresh = [&] {
-        PlacedRun out;
-        out.name = input.name;
-        out.at = LargeArray<std::uint32_t>::zeroed(reference.reads());
-        return out;
+    PlacedRun out;
+    out.name = input.name;
+    // The reference, once it is read; until then the run is parsed, not placed.
+    const ReferenceIndex* index = nullptr;
+    struct Abandoned {};  // the reference failed, or cannot be placed on
+    const auto awaitIndex = [&] {
+        if (index == nullptr) {
+            index = reference();
+            if (index == nullptr || !index->usable()) throw Abandoned{};
+        }
+        if (out.at.size() != index->reads())
+            out.at = LargeArray<std::uint32_t>::zeroed(index->reads());
+        return index;
     };
-    PlacedRun out = fresh();
 
     // In ranges, a place holds the range's tag in its top bits beside the range's own number,
     // which must leave room for the 1 added to it.
@@ -217,38 +222,54 @@ std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& t
             numbered = numbered && parsed[r].clusters.count() < (std::uint64_t{1} << localBits) - 1;
             parses.push_back(Parse{&parsed[r].sink, static_cast<std::uint32_t>(r << localBits)});
         }
-        whole = whole && numbered && place(parses, pool, priority, reference, out);
+        whole = whole && numbered && place(parses, pool, priority, *awaitIndex(), out);
         // The next wave's ranges take this one's memory; the last wave gives it back.
         for (std::size_t r = first; r < last; ++r)
             parsed[r].sink.clear(last < parsed.size());
     };
-    std::optional<RangesParsed<BucketedReads>> ranged = parseInRanges<BucketedReads>(
-        input, table, pool, priority, splitFrom, progress, hold, keepClusterNames,
-        [&](std::size_t, std::size_t ranges) {
-            localBits = 32 - static_cast<unsigned>(std::bit_width(ranges - 1));
-            return BucketedReads();
-        },
-        out, kWaves, afterWave);
-    if (ranged) {
-        if (!whole) return std::nullopt;
-        renumber(ranged->clusterOf, localBits, pool, priority, out);
-    } else {
-        // A range that failed may have placed reads before it did.
-        notes.clear();
-        out = fresh();
-        BucketedReads reads =
-            parseInOrder(input, table, progress, hold, keepClusterNames, BucketedReads(), out);
-        // A place holds 1 + its read's cluster, 0 for a read that the run lacks.
-        const Parse parse{&reads, 0};
-        if (out.clusters == std::numeric_limits<std::uint32_t>::max() ||
-            !place(std::span<const Parse>(&parse, 1), pool, priority, reference, out)) {
-            return std::nullopt;
+    try {
+        std::optional<RangesParsed<BucketedReads>> ranged = parseInRanges<BucketedReads>(
+            input, table, pool, priority, splitFrom, progress, hold, keepClusterNames,
+            [&](std::size_t, std::size_t ranges) {
+                localBits = 32 - static_cast<unsigned>(std::bit_width(ranges - 1));
+                return BucketedReads();
+            },
+            out, kWaves, afterWave);
+        if (ranged) {
+            if (!whole) return std::nullopt;
+            renumber(ranged->clusterOf, localBits, pool, priority, out);
+        } else {
+            // A range that failed may have placed reads before it did.
+            notes.clear();
+            const std::string name = std::move(out.name);
+            out = PlacedRun();
+            out.name = name;
+            BucketedReads reads =
+                parseInOrder(input, table, progress, hold, keepClusterNames, BucketedReads(), out);
+            // A place holds 1 + its read's cluster, 0 for a read that the run lacks.
+            const Parse parse{&reads, 0};
+            if (out.clusters == std::numeric_limits<std::uint32_t>::max() ||
+                !place(std::span<const Parse>(&parse, 1), pool, priority, *awaitIndex(), out)) {
+                return std::nullopt;
+            }
         }
+    } catch (const Abandoned&) {
+        return std::nullopt;
     }
     if (!sortExtra(pool, priority, out)) return std::nullopt;
     for (const std::string& message : notes)
         note(message);
     return out;
+}
+
+std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& table,
+                                         TaskPool& pool, unsigned priority,
+                                         SharedProgress& progress, const NoteSink& note,
+                                         bool keepClusterNames, const ReferenceIndex& reference,
+                                         std::uint64_t splitFrom) {
+    return placeNamedReads(
+        input, table, pool, priority, progress, note, keepClusterNames,
+        [&reference] { return &reference; }, splitFrom);
 }
 
 }  // namespace clusterscore::report

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,7 +45,18 @@ struct PlacedRun : InputTally {
     std::uint64_t reads = 0;                        // distinct
 };
 
-// `input` names its reads (it has a format); `reference` indexes the reference's reads.
+// Waits for the reference's index and returns it; null when the reference failed.
+using AwaitReference = std::function<const ReferenceIndex*()>;
+
+// `input` names its reads (it has a format). Its first wave is parsed while the reference may
+// still be read, on the threads that the reference leaves idle (the pool's priorities), and
+// `reference` is first called when that wave is to be placed; when it gives no index, nothing.
+std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& table,
+                                         TaskPool& pool, unsigned priority,
+                                         SharedProgress& progress, const NoteSink& note,
+                                         bool keepClusterNames, const AwaitReference& reference,
+                                         std::uint64_t splitFrom = kSplitInputFrom);
+// The same on a reference already indexed.
 std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& table,
                                          TaskPool& pool, unsigned priority,
                                          SharedProgress& progress, const NoteSink& note,
