@@ -179,9 +179,9 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
             const auto sinkFor = [&](const std::string& name, const ClusterNames& names) {
                 return details.sinkFor(r, name, read[0].clusterNames, names, metricThreads);
             };
-            // A run that names its reads is placed on the reference's as it is parsed, once the
-            // reference is read; one that repeats a read, or a cluster file, is read and sorted
-            // on its own, beside the reference.
+            // A run that names its reads is parsed beside the reference, and placed on the
+            // reference's reads once they are indexed; one that repeats a read, or a cluster
+            // file, is read and sorted on its own, beside the reference.
             if (options.inputs[i].format) {
                 const auto awaitIndex = [&]() -> const ReferenceIndex* {
                     referenceRead.wait();

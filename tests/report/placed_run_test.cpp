@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <future>
 #include <limits>
 #include <optional>
 #include <string>
@@ -121,6 +122,58 @@ TEST_F(PlacedRunTest, ScoresAsTheSortedRun) {
             ASSERT_EQ(placed.clusters, sorted.clusters);
             for (std::uint32_t c = 0; c < placed.clusters; ++c)
                 EXPECT_EQ(placed.clusterNames.of(c), sorted.clusterNames.of(c));
+        }
+    }
+}
+
+// A run parsed while the reference is still read, on the same pool, is placed once the reference
+// is indexed, and scores as it does on a reference ready from the start; a reference that fails
+// abandons it, none of its notes said.
+TEST_F(PlacedRunTest, ARunParsedBeforeTheReferenceIsReadyWaitsForIt) {
+    const std::string run = in("run.tsv");
+    writeFile(run, runTable(6000, 40).insert(0, "# a comment, noted\n"));
+    const Input input{InputFormat::mmseqs, run, "run"};
+    for (const unsigned threads : {1u, 4u}) {
+        for (const std::uint64_t splitFrom : {std::uint64_t{0}, kInOrder}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, split from " << splitFrom);
+            TaskPool pool(threads);
+            NamedReads ours;
+            std::optional<ReferenceIndex> index;
+            std::promise<void> indexed;
+            const std::shared_future<void> ready = indexed.get_future().share();
+            int waits = 0;
+            Read read;
+            SharedProgress progress("test", 2);
+            std::future<void> referenceRead = std::async(std::launch::async, [&] {
+                ours = reference(pool);
+                index.emplace(ours, pool, 0);
+                indexed.set_value();
+            });
+            read.placed = placeNamedReads(
+                input, TableRules{}, pool, 1, progress,
+                [&](const std::string& note) { read.notes.push_back(note); }, true,
+                [&]() -> const ReferenceIndex* {
+                    ++waits;
+                    ready.wait();
+                    return &*index;
+                },
+                splitFrom);
+            referenceRead.get();
+            EXPECT_EQ(waits, 1);
+            ASSERT_TRUE(read.placed.has_value());
+            const Read direct = place(pool, *index, input, splitFrom);
+            const std::vector<std::uint64_t> sizes = clusterSizes(ours);
+            EXPECT_EQ(figuresOf(compareRun(ours, sizes, *read.placed, threads)),
+                      figuresOf(compareRun(ours, sizes, *direct.placed, threads)));
+            EXPECT_EQ(read.notes, direct.notes);
+
+            std::vector<std::string> notes;
+            const std::optional<PlacedRun> abandoned = placeNamedReads(
+                input, TableRules{}, pool, 1, progress,
+                [&](const std::string& note) { notes.push_back(note); }, true,
+                []() -> const ReferenceIndex* { return nullptr; }, splitFrom);
+            EXPECT_FALSE(abandoned.has_value());
+            EXPECT_TRUE(notes.empty());
         }
     }
 }
