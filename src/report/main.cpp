@@ -45,6 +45,10 @@ constexpr std::string_view kProgram = "clusterscore-report";
 constexpr std::size_t kPackFrom = std::size_t{1} << 22;
 // Inputs are parsed and sorted on at most this many threads, however many are asked for.
 constexpr unsigned kMostPoolThreads = 256;
+// Runs parsed while the reference is still read, each holding half its reads until then: the
+// first four; later runs wait for the reference, so that many runs on a slow reference (one
+// decompressed, say) do not all hold theirs at once.
+constexpr std::size_t kRunsParsedAhead = 4;
 
 // Every message of the program goes through here, which owns its name and escapes what it says.
 // A message that meets a closed standard error ends the call as the pipe's signal would.
@@ -183,6 +187,7 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
             // reference's reads once they are indexed; one that repeats a read, or a cluster
             // file, is read and sorted on its own, beside the reference.
             if (options.inputs[i].format) {
+                if (i > kRunsParsedAhead) referenceRead.wait();
                 const auto awaitIndex = [&]() -> const ReferenceIndex* {
                     referenceRead.wait();
                     return referenceUsable ? &*index : nullptr;
