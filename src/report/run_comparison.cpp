@@ -26,6 +26,9 @@ constexpr std::uint32_t kFarColumns = 1 << 16;
 constexpr std::size_t kAhead = 16;
 // The loop tells the detail's reference rows as final this many at a time.
 constexpr std::uint32_t kRowsTold = 1 << 12;
+// The expected mutual information is computed beside the rows where the run's clusters hold
+// this many shared reads each on average, or more (see compareBy).
+constexpr std::uint64_t kEarlyExpectationReads = 64;
 
 // What the comparison needs of one run, however its reads are known.
 struct RunShape {
@@ -147,10 +150,12 @@ RunRow compareBy(const Join& join, std::size_t parts, std::uint32_t rows,
 
     // The expected mutual information, the costliest metric, needs only the sizes on each side:
     // with threads to spare it is computed beside the rows, from the run clusters' shared reads
-    // counted in `filed`, and a singleton for each reference read that the run lacks.
+    // counted in `filed`, and a singleton for each reference read that the run lacks. That pays
+    // where clusters are large, 64 shared reads each or more on average: only there are the
+    // distinct sizes many, the expectation slow, and the counts below 0.2 bytes a read.
     std::promise<void> counted;
     std::future<metrics::Expectation> expectation;
-    if (metricThreads > 1) {
+    if (metricThreads > 1 && columns <= filed.size() / kEarlyExpectationReads) {
         expectation = std::async(std::launch::async, [&, tasks = metrics::tasksPoolHere()] {
             const metrics::OnPool onPool(tasks);
             std::vector<std::uint64_t> sizes(columns);
