@@ -3,12 +3,10 @@
 #include <sys/mman.h>
 
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <utility>
-#include <vector>
 
 #include "util/address_sanitizer.hpp"
+#include "util/mapping_shelf.hpp"
 
 namespace clusterscore {
 
@@ -34,13 +32,8 @@ bool mapsDirectly(std::size_t bytes) {
 // Released mappings kept for the next request of their size, so that one reader's slabs serve
 // the next instead of the kernel finding, zeroing and faulting in fresh huge pages.
 constexpr std::size_t kKeepAtMost = std::size_t{1} << 30;
-struct KeptMappings {
-    std::mutex lock;
-    std::vector<std::pair<void*, std::size_t>> mappings;
-    std::size_t bytes = 0;
-};
-KeptMappings& kept() {
-    static KeptMappings* const mappings = new KeptMappings;  // never destroyed: safe at exit
+MappingShelf& kept() {
+    static MappingShelf* const mappings = new MappingShelf;  // never destroyed: safe at exit
     return *mappings;
 }
 
@@ -57,19 +50,9 @@ void* allocateLarge(std::size_t bytes, bool zeroed) {
         if (zeroed) std::memset(memory, 0, bytes);
         return memory;
     }
-    {
-        KeptMappings& cache = kept();
-        const std::lock_guard<std::mutex> guard(cache.lock);
-        for (auto& [memory, size] : cache.mappings) {
-            if (size != bytes) continue;
-            void* const reused = memory;
-            memory = cache.mappings.back().first;
-            size = cache.mappings.back().second;
-            cache.mappings.pop_back();
-            cache.bytes -= bytes;
-            if (zeroed) std::memset(reused, 0, bytes);
-            return reused;
-        }
+    if (void* const reused = kept().take(bytes)) {
+        if (zeroed) std::memset(reused, 0, bytes);
+        return reused;
     }
     void* memory =
         ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -84,20 +67,7 @@ void releaseLarge(void* memory, std::size_t bytes) noexcept {
         ::operator delete(memory, alignmentOf(bytes));
         return;
     }
-    KeptMappings& cache = kept();
-    {
-        const std::lock_guard<std::mutex> guard(cache.lock);
-        if (cache.bytes + bytes <= kKeepAtMost) {
-            try {
-                cache.mappings.emplace_back(memory, bytes);
-                cache.bytes += bytes;
-                return;
-            } catch (const std::bad_alloc&) {
-                // Not kept, then: given back below.
-            }
-        }
-    }
-    ::munmap(memory, bytes);
+    if (!kept().keep(memory, bytes, kKeepAtMost)) ::munmap(memory, bytes);
 }
 
 void discardLarge(void* memory, std::size_t bytes) noexcept {

@@ -2,12 +2,10 @@
 
 #include <sys/mman.h>
 
-#include <mutex>
 #include <new>
-#include <utility>
-#include <vector>
 
 #include "util/address_sanitizer.hpp"
+#include "util/mapping_shelf.hpp"
 
 namespace clusterscore {
 
@@ -17,13 +15,10 @@ constexpr bool kMapped = !kAddressSanitized;
 
 // Mappings whose pages were given back, kept for the next block of their size: unmapping and
 // mapping again take the process's lock on its address space, which every thread's page faults
-// then wait for, where giving the pages back does not.
-struct EmptiedMappings {
-    std::mutex lock;
-    std::vector<std::pair<void*, std::size_t>> mappings;
-};
-EmptiedMappings& emptied() {
-    static EmptiedMappings* const mappings = new EmptiedMappings;  // never destroyed: safe at exit
+// then wait for, where giving the pages back does not. Only their addresses are kept.
+constexpr std::size_t kKeepAtMost = std::size_t{1} << 40;
+MappingShelf& emptied() {
+    static MappingShelf* const mappings = new MappingShelf;  // never destroyed: safe at exit
     return *mappings;
 }
 
@@ -32,18 +27,7 @@ EmptiedMappings& emptied() {
 void* mapPages(std::size_t bytes) {
     if (bytes == 0) return nullptr;
     if (!kMapped) return ::operator new(bytes);
-    {
-        EmptiedMappings& cache = emptied();
-        const std::lock_guard<std::mutex> guard(cache.lock);
-        for (auto& [memory, size] : cache.mappings) {
-            if (size != bytes) continue;
-            void* const reused = memory;
-            memory = cache.mappings.back().first;
-            size = cache.mappings.back().second;
-            cache.mappings.pop_back();
-            return reused;
-        }
-    }
+    if (void* const reused = emptied().take(bytes)) return reused;
     void* const memory =
         ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
@@ -58,15 +42,8 @@ void unmapPages(void* memory, std::size_t bytes) noexcept {
         return;
     }
     // The pages are free at once either way; the mapping stays for the next block.
-    if (::madvise(memory, bytes, MADV_DONTNEED) == 0) {
-        EmptiedMappings& cache = emptied();
-        try {
-            const std::lock_guard<std::mutex> guard(cache.lock);
-            cache.mappings.emplace_back(memory, bytes);
-            return;
-        } catch (...) {  // no room to note it: unmapped instead
-        }
-    }
+    if (::madvise(memory, bytes, MADV_DONTNEED) == 0 && emptied().keep(memory, bytes, kKeepAtMost))
+        return;
     ::munmap(memory, bytes);
 }
 
