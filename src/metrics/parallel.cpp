@@ -17,9 +17,7 @@ thread_local unsigned tasksPriority = 0;
 
 }  // namespace
 
-OnPool::OnPool(TaskPool& pool, unsigned priority)
-    : outer_(std::exchange(tasksPool, &pool)),
-      outerPriority_(std::exchange(tasksPriority, priority)) {}
+OnPool::OnPool(TaskPool& pool, unsigned priority) : OnPool(TasksPool{&pool, priority}) {}
 
 OnPool::OnPool(TasksPool choice)
     : outer_(std::exchange(tasksPool, choice.pool)),

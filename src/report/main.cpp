@@ -135,10 +135,10 @@ unsigned metricThreadsFor(const Options& options, std::size_t runs) {
 // Inputs that name reads, or cluster files beside them: every input is read on a thread of
 // its own, known by its names' fingerprints, its parsing tasks on one pool of threads that
 // serves the reference first and then the runs in order. The reference is sorted and indexed;
-// a named run is then placed on it as it is parsed (report/placed_run.hpp), and a cluster file,
-// or a run that repeats a read, is sorted on its own. Each run is scored as soon as it is read,
-// while the later runs are still being read. Messages are held and printed in input order, each
-// input's error where it stands.
+// a named run is parsed beside it and placed on it once it is indexed (report/placed_run.hpp),
+// and a cluster file, or a run that repeats a read, is sorted on its own. Each run is scored as
+// soon as it is read, while the later runs are still being read. Messages are held and printed
+// in input order, each input's error where it stands.
 std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary,
                                DetailOutputs& details) {
     const std::size_t inputs = options.inputs.size();

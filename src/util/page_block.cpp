@@ -13,9 +13,8 @@ namespace {
 
 constexpr bool kMapped = !kAddressSanitized;
 
-// Mappings whose pages were given back, kept for the next block of their size: unmapping and
-// mapping again take the process's lock on its address space, which every thread's page faults
-// then wait for, where giving the pages back does not. Only their addresses are kept.
+// Mappings whose pages were given back, kept for the next block of their size (see the header
+// for why); only their addresses are kept.
 constexpr std::size_t kKeepAtMost = std::size_t{1} << 40;
 MappingShelf& emptied() {
     static MappingShelf* const mappings = new MappingShelf;  // never destroyed: safe at exit
