@@ -13,8 +13,9 @@
 # say), whose first and continuing conversions are checked and timed beside the tool's;
 # REPORT_BASELINE_BIN a second clusterscore-report, whose one-run and four-run calls on the
 # named reads are checked and timed beside the tool's. Without a clusterscore-report binary its
-# commands are skipped with a note and the rest is still timed. DuckDB (@duckdb/node-api, pinned in bench/package.json) is installed
-# with npm into bench/node_modules; the tools never depend on it.
+# commands are skipped with a note and the rest is still timed. DuckDB (@duckdb/node-api, pinned
+# in bench/package.json) is installed with npm into bench/node_modules; the tools never depend
+# on it.
 set -euo pipefail
 
 BENCH=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -33,7 +34,8 @@ CPUS=
 SEED=20261222
 TOLERANCE=1e-6
 
-usage() { sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
+# The header's comment, whatever its length.
+usage() { sed -n '2,/^set /{/^#/p}' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
 while [[ $# -gt 0 ]]; do
     case $1 in
         --reads) READS=$2; shift 2 ;;
