@@ -241,9 +241,8 @@ std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& t
         } else {
             // A range that failed may have placed reads before it did.
             notes.clear();
-            const std::string name = std::move(out.name);
             out = PlacedRun();
-            out.name = name;
+            out.name = input.name;
             BucketedReads reads =
                 parseInOrder(input, table, progress, hold, keepClusterNames, BucketedReads(), out);
             // A place holds 1 + its read's cluster, 0 for a read that the run lacks.
