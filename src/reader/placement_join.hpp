@@ -7,11 +7,20 @@
 // for it. It returns how many reads of `first` the second set lacks. Both sets must be sorted by
 // the same mix (reader/placements.hpp), as the reader makes them. Entries are read by a cursor
 // specialised for the reader's native 8-byte entries and for packed ones.
+//
+// `KeyParts(map, parts)` cuts a map's sorted sequence where the mix crosses each of `parts`
+// equal ranges of its 32 bits; `joinMapsWithin(first, second, firstParts, secondParts, part,
+// shared, upcoming)` joins part `part` alone, as `joinMaps` joins the whole, and returns how
+// many of that part's first-map reads the second lacks. The parts split the reads between them,
+// so that threads may join them apart.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "reader/placements.hpp"
 
@@ -37,9 +46,14 @@ struct EntryCursor {
     const unsigned char* aheadEnd = nullptr;
     const EntrySpan* runLast = nullptr;  // the last span that ends before aheadEnd
 
-    explicit EntryCursor(const SortedPlacements& map)
-        : decoder(map), span(map.spans.data()), spansEnd(map.spans.data() + map.spans.size()) {
+    explicit EntryCursor(const SortedPlacements& map) : EntryCursor(map, 0, 0) {}
+    // At entry `entry` of span `spanIndex`, which holds it, or at the end for the spans' count.
+    EntryCursor(const SortedPlacements& map, std::size_t spanIndex, std::size_t entry)
+        : decoder(map),
+          span(map.spans.data() + spanIndex),
+          spansEnd(map.spans.data() + map.spans.size()) {
         enterSpan();
+        if (!done()) at += entry * entryBytes();
     }
     static std::uint64_t nativeWord(const unsigned char* entry) {
         std::uint64_t word;
@@ -92,19 +106,18 @@ struct EntryCursor {
     }
 };
 
-// Walks the two maps side by side (both are sorted by the same key) and calls `shared(a, b)` for
-// every read in both, with its cluster in each file, and `upcoming(a)` with the cluster of the
-// first-file entry kLookAhead places ahead (within one span); returns the count of first-file
-// reads that the second file lacks.
-template <bool kFirstNative, bool kSecondNative, typename OnShared, typename Upcoming>
-std::uint64_t joinMapsAs(const SortedPlacements& first, const SortedPlacements& second,
-                         OnShared& shared, Upcoming& upcoming) {
-    EntryCursor<kFirstNative> a(first);
-    EntryCursor<kSecondNative> b(second);
+// The merge itself, from where the cursors stand, up to the end of either map or, `kBounded`,
+// to the first key at `below` or above; returns the reads found in both.
+template <bool kBounded, typename CursorA, typename CursorB, typename OnShared, typename Upcoming>
+std::uint64_t joinCursors(CursorA& a, CursorB& b, std::uint64_t below, OnShared& shared,
+                          Upcoming& upcoming) {
     std::uint64_t inBoth = 0;
     while (!a.done() && !b.done()) {
         const std::uint32_t keyA = a.key();
         const std::uint32_t keyB = b.key();
+        if constexpr (kBounded) {
+            if (keyA >= below || keyB >= below) break;
+        }
         if (keyA == keyB) {
             if (a.hasAhead(kLookAhead)) upcoming(a.clusterAhead(kLookAhead));
             shared(a.cluster(), b.cluster());
@@ -117,7 +130,96 @@ std::uint64_t joinMapsAs(const SortedPlacements& first, const SortedPlacements& 
             b.next();
         }
     }
-    return first.size - inBoth;
+    return inBoth;
+}
+
+// Walks the two maps side by side (both are sorted by the same key) and calls `shared(a, b)` for
+// every read in both, with its cluster in each file, and `upcoming(a)` with the cluster of the
+// first-file entry kLookAhead places ahead (within one span); returns the count of first-file
+// reads that the second file lacks.
+template <bool kFirstNative, bool kSecondNative, typename OnShared, typename Upcoming>
+std::uint64_t joinMapsAs(const SortedPlacements& first, const SortedPlacements& second,
+                         OnShared& shared, Upcoming& upcoming) {
+    EntryCursor<kFirstNative> a(first);
+    EntryCursor<kSecondNative> b(second);
+    return first.size - joinCursors<false>(a, b, 0, shared, upcoming);
+}
+
+// Where a part's entries start in a map: a span, an entry in it, and the entries before.
+struct EntryPlace {
+    std::size_t span = 0;
+    std::size_t entry = 0;
+    std::uint64_t rank = 0;
+};
+
+}  // namespace placement_join
+
+class KeyParts {
+  public:
+    KeyParts(const SortedPlacements& map, std::size_t parts) : parts_(parts), starts_(parts + 1) {
+        // The spans that hold entries, each with the entries before it and its last key: the
+        // spans end to end are one sorted sequence, so a part's start is found by halving.
+        const EntryDecoder decoder(map);
+        struct Held {
+            std::size_t span;
+            std::uint64_t rank;
+            std::uint32_t lastKey;
+        };
+        std::vector<Held> held;
+        std::uint64_t rank = 0;
+        for (std::size_t i = 0; i < map.spans.size(); ++i) {
+            const EntrySpan& span = map.spans[i];
+            if (span.size == 0) continue;
+            const unsigned char* last = span.data + (span.size - 1) * decoder.entryBytes;
+            held.push_back(Held{i, rank, decoder.key(span, last)});
+            rank += span.size;
+        }
+        for (std::size_t p = 0; p <= parts; ++p) {
+            const std::uint64_t from = lowestKey(p);
+            const auto in = std::partition_point(held.begin(), held.end(),
+                                                 [&](const Held& h) { return h.lastKey < from; });
+            if (in == held.end()) {
+                starts_[p] = placement_join::EntryPlace{map.spans.size(), 0, map.size};
+                continue;
+            }
+            const EntrySpan& span = map.spans[in->span];
+            std::size_t low = 0, high = span.size - 1;  // the span's last key is `from` or more
+            while (low < high) {
+                const std::size_t mid = low + (high - low) / 2;
+                if (decoder.key(span, span.data + mid * decoder.entryBytes) < from)
+                    low = mid + 1;
+                else
+                    high = mid;
+            }
+            starts_[p] = placement_join::EntryPlace{in->span, low, in->rank + low};
+        }
+    }
+
+    std::size_t parts() const { return parts_; }
+    // The keys of part p are [lowestKey(p), lowestKey(p + 1)).
+    std::uint64_t lowestKey(std::size_t p) const { return (std::uint64_t{p} << 32) / parts_; }
+    const placement_join::EntryPlace& start(std::size_t p) const { return starts_[p]; }
+    std::uint64_t entries(std::size_t p) const { return starts_[p + 1].rank - starts_[p].rank; }
+
+  private:
+    std::size_t parts_;
+    std::vector<placement_join::EntryPlace> starts_;
+};
+
+namespace placement_join {
+
+// Calls join(firstNative, secondNative) with std::bool_constant values telling whether each map
+// holds the reader's native 8-byte entries, so that each pairing has a cursor of its own.
+template <typename Join>
+std::uint64_t byEntryWidths(const SortedPlacements& first, const SortedPlacements& second,
+                            const Join& join) {
+    const bool firstNative = first.entryBytes == 8;
+    if (second.entryBytes == 8) {
+        return firstNative ? join(std::true_type{}, std::true_type{})
+                           : join(std::false_type{}, std::true_type{});
+    }
+    return firstNative ? join(std::true_type{}, std::false_type{})
+                       : join(std::false_type{}, std::false_type{});
 }
 
 }  // namespace placement_join
@@ -125,14 +227,38 @@ std::uint64_t joinMapsAs(const SortedPlacements& first, const SortedPlacements& 
 template <typename OnShared, typename Upcoming>
 std::uint64_t joinMaps(const SortedPlacements& first, const SortedPlacements& second,
                        OnShared shared, Upcoming upcoming) {
-    const bool firstNative = first.entryBytes == 8;
-    if (second.entryBytes == 8) {
-        return firstNative
-                   ? placement_join::joinMapsAs<true, true>(first, second, shared, upcoming)
-                   : placement_join::joinMapsAs<false, true>(first, second, shared, upcoming);
-    }
-    return firstNative ? placement_join::joinMapsAs<true, false>(first, second, shared, upcoming)
-                       : placement_join::joinMapsAs<false, false>(first, second, shared, upcoming);
+    return placement_join::byEntryWidths(first, second, [&](auto firstNative, auto secondNative) {
+        return placement_join::joinMapsAs<decltype(firstNative)::value,
+                                          decltype(secondNative)::value>(first, second, shared,
+                                                                         upcoming);
+    });
+}
+
+namespace placement_join {
+
+template <bool kFirstNative, bool kSecondNative, typename OnShared, typename Upcoming>
+std::uint64_t joinPartAs(const SortedPlacements& first, const SortedPlacements& second,
+                         const KeyParts& firstParts, const KeyParts& secondParts, std::size_t part,
+                         OnShared& shared, Upcoming& upcoming) {
+    const EntryPlace& fromA = firstParts.start(part);
+    const EntryPlace& fromB = secondParts.start(part);
+    EntryCursor<kFirstNative> a(first, fromA.span, fromA.entry);
+    EntryCursor<kSecondNative> b(second, fromB.span, fromB.entry);
+    const std::uint64_t below = firstParts.lowestKey(part + 1);
+    return firstParts.entries(part) - joinCursors<true>(a, b, below, shared, upcoming);
+}
+
+}  // namespace placement_join
+
+template <typename OnShared, typename Upcoming>
+std::uint64_t joinMapsWithin(const SortedPlacements& first, const SortedPlacements& second,
+                             const KeyParts& firstParts, const KeyParts& secondParts,
+                             std::size_t part, OnShared shared, Upcoming upcoming) {
+    return placement_join::byEntryWidths(first, second, [&](auto firstNative, auto secondNative) {
+        return placement_join::joinPartAs<decltype(firstNative)::value,
+                                          decltype(secondNative)::value>(
+            first, second, firstParts, secondParts, part, shared, upcoming);
+    });
 }
 
 }  // namespace clusterscore

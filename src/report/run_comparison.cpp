@@ -24,6 +24,8 @@ namespace {
 // before it needs it.
 constexpr std::uint32_t kFarColumns = 1 << 16;
 constexpr std::size_t kAhead = 16;
+// Cluster files' reads are joined in this many parts, split by their mixed identifiers.
+constexpr std::size_t kIdentifierParts = 256;
 // The loop tells the detail's reference rows as final this many at a time.
 constexpr std::uint32_t kRowsTold = 1 << 12;
 // The expected mutual information is computed beside the rows where the run's clusters hold
@@ -289,10 +291,15 @@ RunRow compareNamed(const NamedReads& reference, const std::vector<std::uint64_t
 
 RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>& referenceSizes,
                   const PlacedInput& run, unsigned metricThreads, const DetailSink& sink) {
-    const auto join = [&](std::size_t, const auto& shared, const auto& upcoming) {
-        return joinMaps(reference.placements, run.placements, shared, upcoming);
+    // The reads in parts of their mixed identifiers, which threads join apart.
+    const KeyParts referenceParts(reference.placements, kIdentifierParts);
+    const KeyParts runParts(run.placements, kIdentifierParts);
+    const auto join = [&](std::size_t part, const auto& shared, const auto& upcoming) {
+        return joinMapsWithin(reference.placements, run.placements, referenceParts, runParts, part,
+                              shared, upcoming);
     };
-    return compareBy(join, 1, reference.clusters, reference.placements.size, referenceSizes,
+    return compareBy(join, kIdentifierParts, reference.clusters, reference.placements.size,
+                     referenceSizes,
                      RunShape{run.name, run.clusters, run.memberships, run.placements.size,
                               [&] { return clusterSizes(run); }},
                      metricThreads, sink);
