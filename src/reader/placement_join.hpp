@@ -45,6 +45,8 @@ struct EntryCursor {
     // up to there can be looked ahead at.
     const unsigned char* aheadEnd = nullptr;
     const EntrySpan* runLast = nullptr;  // the last span that ends before aheadEnd
+    // How many look-aheads' lengths of following spans are found at once.
+    static constexpr std::size_t kFoundAhead = 8;
 
     explicit EntryCursor(const SortedPlacements& map) : EntryCursor(map, 0, 0) {}
     // At entry `entry` of span `spanIndex`, which holds it, or at the end for the spans' count.
@@ -95,10 +97,16 @@ struct EntryCursor {
         if (span == spansEnd) return;
         at = span->data;
         end = at + span->size * entryBytes();
-        if (runLast == nullptr || span > runLast) {
+        // The spans that follow on are found a few at a time, so that a cursor that starts
+        // in the middle of a map does not walk the rest of its spans first; they are found
+        // again before the look-ahead runs out, a look-ahead's length ahead of the span's end.
+        const std::size_t ahead = kLookAhead * entryBytes();
+        if (runLast == nullptr || span > runLast ||
+            static_cast<std::size_t>(aheadEnd - end) < ahead) {
             runLast = span;
             aheadEnd = end;
-            while (runLast + 1 != spansEnd && runLast[1].data == aheadEnd) {
+            while (runLast + 1 != spansEnd && runLast[1].data == aheadEnd &&
+                   static_cast<std::size_t>(aheadEnd - end) < kFoundAhead * ahead) {
                 ++runLast;
                 aheadEnd += runLast->size * entryBytes();
             }
