@@ -1,5 +1,6 @@
 #include "reader/placements.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -12,36 +13,92 @@ namespace {
 constexpr unsigned kSpanBits = 16;
 constexpr unsigned kKeyBits = 32 - kSpanBits;
 
-void storeWord(unsigned char* at, std::uint64_t word) {
+void storeWord(unsigned char* at, std::uint64_t word, std::size_t bytes = 8) {
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    std::memcpy(at, &word, sizeof word);
+    std::memcpy(at, &word, bytes);
+}
+
+// Packs the reader's spans [first, last), whose entries start `outFrom` entries into `bytes`,
+// and gives the packed spans. Every entry but the last few is written as a whole word, the next
+// entry overwriting its upper bytes; the last few, whose words would reach past the group's
+// entries, are written in their own bytes, so that groups side by side never write each other's.
+std::vector<EntrySpan> packGroup(const std::vector<EntrySpan>& in, std::size_t first,
+                                 std::size_t last, unsigned char* bytes, std::uint64_t outFrom,
+                                 unsigned clusterBits, unsigned entryBytes) {
+    std::uint64_t entries = 0;
+    for (std::size_t s = first; s < last; ++s)
+        entries += in[s].size;
+    unsigned char* out = bytes + outFrom * entryBytes;
+    unsigned char* const groupEnd = out + entries * entryBytes;
+    std::vector<EntrySpan> spans;
+    for (std::size_t s = first; s < last; ++s) {
+        // Entries as the reader writes them: the mix above the cluster, 8 bytes each.
+        const unsigned char* from = in[s].data;
+        for (std::size_t i = 0; i < in[s].size; ++i, from += 8, out += entryBytes) {
+            std::uint64_t entry;
+            std::memcpy(&entry, from, sizeof entry);
+            const auto key = static_cast<std::uint32_t>(entry >> 32);
+            const std::uint32_t keyBase = key >> kKeyBits << kKeyBits;
+            if (spans.empty() || spans.back().keyBase != keyBase)
+                spans.push_back({out, 0, keyBase});
+            const std::uint64_t word =
+                std::uint64_t{key - keyBase} << clusterBits | (entry & 0xFFFFFFFFu);
+            storeWord(out, word, groupEnd - out >= 8 ? 8 : entryBytes);
+            ++spans.back().size;
+        }
+    }
+    return spans;
 }
 
 }  // namespace
 
 void packPlacements(SortedPlacements& placements, std::uint32_t clusterCount) {
+    packPlacements(placements, clusterCount, 1,
+                   [](std::size_t count, const std::function<void(std::size_t)>& task) {
+                       for (std::size_t i = 0; i < count; ++i)
+                           task(i);
+                   });
+}
+
+void packPlacements(SortedPlacements& placements, std::uint32_t clusterCount, std::size_t groups,
+                    const RunTasks& runTasks) {
     if (placements.entryBytes != 8) return;
     const unsigned clusterBits =
         clusterCount <= 1 ? 1 : static_cast<unsigned>(std::bit_width(clusterCount - 1u));
     const unsigned entryBytes = (kKeyBits + clusterBits + 7) / 8;
-    // Every entry is written as a whole word, the next entry overwriting its upper bytes: the
-    // last one needs a word of room.
+    // Whole words reach 8 bytes from an entry's start: the last one needs a word of room.
     LargeArray<std::uint64_t> storage((placements.size * entryBytes + 7) / 8 + 1);
     auto* const bytes = reinterpret_cast<unsigned char*>(storage.data());
+    // Groups of whole spans of about equal entries, each with the entries before it.
+    const std::vector<EntrySpan>& in = placements.spans;
+    groups = std::max<std::size_t>(1, std::min(groups, in.size()));
+    std::vector<std::size_t> firstSpan{0};
+    std::vector<std::uint64_t> entriesBefore{0};
+    std::uint64_t seen = 0;
+    for (std::size_t s = 0; s < in.size(); ++s) {
+        seen += in[s].size;
+        if (firstSpan.size() < groups && seen * groups >= placements.size * firstSpan.size()) {
+            firstSpan.push_back(s + 1);
+            entriesBefore.push_back(seen);
+        }
+    }
+    while (firstSpan.size() < groups + 1) {
+        firstSpan.push_back(in.size());
+        entriesBefore.push_back(seen);
+    }
+    std::vector<std::vector<EntrySpan>> packed(groups);
+    runTasks(groups, [&](std::size_t g) {
+        packed[g] = packGroup(in, firstSpan[g], firstSpan[g + 1], bytes, entriesBefore[g],
+                              clusterBits, entryBytes);
+    });
+    // A span of one group continues into the next where both hold the same top bits.
     std::vector<EntrySpan> spans;
-    unsigned char* out = bytes;
-    for (const EntrySpan& span : placements.spans) {
-        // Entries as the reader writes them: the mix above the cluster, 8 bytes each.
-        const unsigned char* in = span.data;
-        for (std::size_t i = 0; i < span.size; ++i, in += 8, out += entryBytes) {
-            std::uint64_t entry;
-            std::memcpy(&entry, in, sizeof entry);
-            const auto key = static_cast<std::uint32_t>(entry >> 32);
-            const std::uint32_t keyBase = key >> kKeyBits << kKeyBits;
-            if (spans.empty() || spans.back().keyBase != keyBase)
-                spans.push_back({out, 0, keyBase});
-            storeWord(out, std::uint64_t{key - keyBase} << clusterBits | (entry & 0xFFFFFFFFu));
-            ++spans.back().size;
+    for (const std::vector<EntrySpan>& group : packed) {
+        for (const EntrySpan& span : group) {
+            if (!spans.empty() && spans.back().keyBase == span.keyBase)
+                spans.back().size += span.size;
+            else
+                spans.push_back(span);
         }
     }
     placements.spans = std::move(spans);

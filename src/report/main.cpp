@@ -118,12 +118,17 @@ struct ReadyReference {
     std::vector<std::uint64_t> sizes;
 };
 
-ReadyReference prepare(PlacedInput input, const std::string& path) {
+ReadyReference prepare(PlacedInput input, const std::string& path, unsigned threads) {
     if (input.placements.size == 0) throw InputError(path, kEmptyReference);
     ReadyReference ready;
     ready.shown = Reference{input.name, someRead(input), input.placements.size};
-    ready.sizes = clusterSizes(input);
-    if (input.placements.size >= kPackFrom) packPlacements(input.placements, input.clusters);
+    ready.sizes = clusterSizes(input, threads);
+    if (input.placements.size >= kPackFrom) {
+        packPlacements(input.placements, input.clusters, threads,
+                       [threads](std::size_t count, const std::function<void(std::size_t)>& task) {
+                           metrics::forEachTask(count, threads, task);
+                       });
+    }
     ready.input = std::move(input);
     return ready;
 }
@@ -256,7 +261,7 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
                                            [&](const std::string& message) {
                                                referenceNotes.push_back(message);
                                            }),
-                           options.inputs[0].path);
+                           options.inputs[0].path, options.threads);
         }).share();
     std::vector<RunRow> rows(runs.size());
     std::vector<std::vector<std::string>> notes(runs.size());

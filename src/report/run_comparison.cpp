@@ -11,13 +11,6 @@
 
 namespace clusterscore::report {
 
-std::vector<std::uint64_t> clusterSizes(const PlacedInput& input) {
-    std::vector<std::uint64_t> sizes(input.clusters, 0);
-    forEachPlacement(input.placements,
-                     [&](std::uint32_t, std::uint32_t cluster) { ++sizes[cluster]; });
-    return sizes;
-}
-
 namespace {
 
 // From this many run clusters on, the rows' loop asks for a run cluster's entry kAhead reads
@@ -305,24 +298,51 @@ RunRow compareRun(const PlacedInput& reference, const std::vector<std::uint64_t>
                      metricThreads, sink);
 }
 
-std::vector<std::uint64_t> clusterSizes(const NamedReads& input, unsigned threads) {
-    // Each task counts a share of the buckets in an array of its own, as the joins count rows.
-    const unsigned tasks =
-        countingThreads(input.reads, input.clusters, input.buckets.size(), threads);
+namespace {
+
+// The sizes of `clusters` clusters, counted from `items` reads in `parts` parts: each task
+// counts a share of the parts, count(part, sizes) adding its reads to the task's own array, as
+// the joins count rows.
+template <typename CountPart>
+std::vector<std::uint64_t> countedInParts(std::uint64_t items, std::uint32_t clusters,
+                                          std::size_t parts, unsigned threads,
+                                          const CountPart& count) {
+    const unsigned tasks = countingThreads(items, clusters, parts, threads);
     std::vector<std::vector<std::uint64_t>> sizes(tasks);
     metrics::forEachTask(tasks, tasks, [&](std::size_t t) {
-        sizes[t].assign(input.clusters, 0);
-        std::uint64_t* count = sizes[t].data();
-        for (std::size_t b = 256 * t / tasks; b < 256 * (t + 1) / tasks; ++b) {
-            for (const NamedRead& read : input.buckets[b])
-                ++count[read.cluster];
-        }
+        sizes[t].assign(clusters, 0);
+        for (std::size_t part = parts * t / tasks; part < parts * (t + 1) / tasks; ++part)
+            count(part, sizes[t].data());
     });
     for (unsigned t = 1; t < tasks; ++t) {
-        for (std::uint32_t c = 0; c < input.clusters; ++c)
+        for (std::uint32_t c = 0; c < clusters; ++c)
             sizes[0][c] += sizes[t][c];
     }
     return std::move(sizes[0]);
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> clusterSizes(const PlacedInput& input, unsigned threads) {
+    const SortedPlacements& map = input.placements;
+    const EntryDecoder decoder(map);
+    return countedInParts(map.size, input.clusters, map.spans.size(), threads,
+                          [&](std::size_t s, std::uint64_t* sizes) {
+                              const EntrySpan& span = map.spans[s];
+                              const unsigned char* entry = span.data;
+                              for (std::size_t i = 0; i < span.size; ++i) {
+                                  ++sizes[decoder.cluster(entry)];
+                                  entry += decoder.entryBytes;
+                              }
+                          });
+}
+
+std::vector<std::uint64_t> clusterSizes(const NamedReads& input, unsigned threads) {
+    return countedInParts(input.reads, input.clusters, input.buckets.size(), threads,
+                          [&](std::size_t b, std::uint64_t* sizes) {
+                              for (const NamedRead& read : input.buckets[b])
+                                  ++sizes[read.cluster];
+                          });
 }
 
 RunRow compareRun(const NamedReads& reference, const std::vector<std::uint64_t>& referenceSizes,

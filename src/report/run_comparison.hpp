@@ -132,10 +132,9 @@ struct DetailSink {
     explicit operator bool() const { return static_cast<bool>(detail); }
 };
 
-// The reference's cluster sizes in distinct reads, which every run's comparison needs; a named
-// input's on up to `threads` threads, each counting in an array of its own (bounded as the
-// joins' are).
-std::vector<std::uint64_t> clusterSizes(const PlacedInput& input);
+// The reference's cluster sizes in distinct reads, which every run's comparison needs; on up to
+// `threads` threads, each counting in an array of its own (bounded as the joins' are).
+std::vector<std::uint64_t> clusterSizes(const PlacedInput& input, unsigned threads = 1);
 std::vector<std::uint64_t> clusterSizes(const NamedReads& input, unsigned threads = 1);
 std::vector<std::uint64_t> clusterSizes(const PlacedRun& run);
 

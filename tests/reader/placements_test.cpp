@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -58,6 +60,43 @@ TEST(PackedPlacements, KeepEveryPlacementInOrder) {
         // Packing again leaves them as they are.
         packPlacements(placements, c.clusterCount);
         EXPECT_EQ(listed(placements), before) << c.clusterCount;
+    }
+}
+
+// The reader's placements of `reads` reads in clusters below `clusterCount`, spread over many
+// small chunks, as a large file's are.
+SortedPlacements readerPlacements(std::uint32_t reads, std::uint32_t clusterCount) {
+    ReadBuckets buckets;
+    for (std::uint32_t i = 0; i < reads; ++i)
+        buckets.add(mixRead(i * 2654435761u), i % clusterCount);
+    return buckets.finish();
+}
+
+TEST(PackedPlacements, PackedInGroupsAsInOne) {
+    // Groups run last first, so that a group that wrote past its entries would be overwritten
+    // by, or overwrite, the group before it.
+    const RunTasks lastFirst = [](std::size_t count, const std::function<void(std::size_t)>& task) {
+        for (std::size_t i = count; i-- > 0;)
+            task(i);
+    };
+    for (const std::uint32_t clusterCount : {200u, 70000u, 1u << 25}) {
+        SortedPlacements one = readerPlacements(100000, clusterCount);
+        packPlacements(one, clusterCount);
+        for (const std::size_t groups : {std::size_t{2}, std::size_t{7}, std::size_t{100000}}) {
+            SortedPlacements grouped = readerPlacements(100000, clusterCount);
+            packPlacements(grouped, clusterCount, groups, lastFirst);
+            ASSERT_EQ(grouped.entryBytes, one.entryBytes);
+            ASSERT_EQ(grouped.spans.size(), one.spans.size()) << clusterCount << ", " << groups;
+            for (std::size_t s = 0; s < one.spans.size(); ++s) {
+                const EntrySpan& a = one.spans[s];
+                const EntrySpan& b = grouped.spans[s];
+                ASSERT_EQ(b.keyBase, a.keyBase);
+                ASSERT_EQ(b.size, a.size);
+                EXPECT_TRUE(std::equal(a.data, a.data + a.size * one.entryBytes, b.data))
+                    << clusterCount << ", " << groups << " groups, span " << s;
+            }
+            EXPECT_EQ(listed(grouped), listed(one)) << clusterCount << ", " << groups;
+        }
     }
 }
 
