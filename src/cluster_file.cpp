@@ -235,7 +235,7 @@ struct Reader {
 }  // namespace
 
 void parsing(const ByteSource& input, ReadClusterMap& map, std::uint32_t& clusterCount,
-             std::uint64_t& tokenCount, ParsingNotes* notes) {
+             std::uint64_t& tokenCount, ParsingNotes* notes, const RunTasks& sortTasks) {
     clusterCount = 0;
     tokenCount = 0;
     Reader reader;
@@ -255,7 +255,7 @@ void parsing(const ByteSource& input, ReadClusterMap& map, std::uint32_t& cluste
         reader.walk(bytes, bytes + got);
     }
     reader.finish();
-    map = reader.buckets.finish();
+    map = reader.buckets.finish(sortTasks);
     clusterCount = reader.cluster;
     tokenCount = reader.tokens;
     if (notes != nullptr) *notes = std::move(reader.notes);

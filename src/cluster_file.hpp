@@ -49,8 +49,11 @@ struct ParsingNotes {
 std::string ignoredBytesReason(const ParsingNotes& notes);
 
 // Reads `input` to its end into `map` (whose entries, if any, came first and keep their
-// clusters) and sets the file's counts; fills `notes` when given.
+// clusters) and sets the file's counts; fills `notes` when given. With `sortTasks`
+// (reader/placements.hpp), the map's buckets are sorted at the end as its tasks, which may run
+// side by side: the same map.
 void parsing(const ByteSource& input, ReadClusterMap& map, std::uint32_t& clusterCount,
-             std::uint64_t& tokenCount, ParsingNotes* notes = nullptr);
+             std::uint64_t& tokenCount, ParsingNotes* notes = nullptr,
+             const RunTasks& sortTasks = {});
 
 }  // namespace clusterscore

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace clusterscore {
@@ -165,18 +166,26 @@ void ReadBuckets::moveStaged(std::size_t bucket) {
 
 void ReadBuckets::sortAndThin(std::size_t bucket) {
     streamFence();
-    Bucket& state = buckets_[bucket];
     const std::size_t n = sizeOf(bucket);
-    const std::size_t settled = state.settled;
-    const std::size_t fresh = n - settled;
     if (sorted_.size() < n) {
         sorted_.resize(n);
         scratch_.resize(n);
     }
-    // The entries since the last thinning, sorted into sorted_[0, fresh) by a stable sort on
+    Freed freed;
+    held_ -= thin(bucket, sorted_.data(), scratch_.data(), freed);
+    for (const auto& [sizeClass, chunk] : freed)
+        freeChunks_[sizeClass].push_back(chunk);
+}
+
+std::size_t ReadBuckets::thin(std::size_t bucket, std::uint64_t* const sorted,
+                              std::uint64_t* const scratch, Freed& freed) {
+    Bucket& state = buckets_[bucket];
+    const std::size_t n = sizeOf(bucket);
+    const std::size_t settled = state.settled;
+    const std::size_t fresh = n - settled;
+    // The entries since the last thinning, sorted into sorted[0, fresh) by a stable sort on
     // the key, so that entries of one identifier stay in file order: two radix passes, the
     // first reading straight from the chunks; few entries by insertion.
-    std::uint64_t* const sorted = sorted_.data();
     if (fresh <= kFewEntries) {
         std::size_t at = 0;
         visitEntries(state.chunks, settled, n, [&](std::uint64_t entry) { sorted[at++] = entry; });
@@ -192,13 +201,13 @@ void ReadBuckets::sortAndThin(std::size_t bucket) {
         for (std::uint32_t& slot : low)
             sum += std::exchange(slot, sum);
         visitEntries(state.chunks, settled, n, [&](std::uint64_t entry) {
-            scratch_[low[(entry >> 32) & (kDigitValues - 1)]++] = entry;
+            scratch[low[(entry >> 32) & (kDigitValues - 1)]++] = entry;
         });
-        radixPass<32 + kDigitBits>(scratch_.data(), sorted, fresh, high);
+        radixPass<32 + kDigitBits>(scratch, sorted, fresh, high);
     }
     // The entries kept by the last thinning, already in order and one per identifier, are
     // earlier occurrences than any fresh entry.
-    std::uint64_t* const earlier = scratch_.data();
+    std::uint64_t* const earlier = scratch;
     {
         std::size_t at = 0;
         visitEntries(state.chunks, 0, settled, [&](std::uint64_t entry) { earlier[at++] = entry; });
@@ -237,20 +246,41 @@ void ReadBuckets::sortAndThin(std::size_t bucket) {
     state.limit = state.chunks[chunk].data + state.chunks[chunk].capacity;
     for (std::size_t c = used; c < state.chunks.size(); ++c) {
         const int sizeClass = std::min(static_cast<int>(c), kChunkClasses - 1);
-        freeChunks_[sizeClass].push_back(state.chunks[c].data);
+        freed.emplace_back(sizeClass, state.chunks[c].data);
     }
     state.chunks.resize(used);
     state.settled = kept;
     state.thinAt = std::max(firstThinning_, 2 * kept);
-    held_ -= n - kept;
+    return n - kept;
 }
 
-SortedPlacements ReadBuckets::finish() {
+SortedPlacements ReadBuckets::finish(const RunTasks& runTasks) {
+    if (!runTasks) {
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            moveStaged(b);
+            if (!buckets_[b].chunks.empty()) sortAndThin(b);
+        }
+    } else {
+        // Each bucket is sorted and thinned on its own, with buffers of its own; what the
+        // buckets free is only counted, as nothing is added after.
+        for (std::size_t b = 0; b < kBuckets; ++b)
+            moveStaged(b);
+        streamFence();
+        std::array<std::size_t, kBuckets> dropped{};
+        runTasks(kBuckets, [&](std::size_t b) {
+            if (buckets_[b].chunks.empty()) return;
+            const std::size_t n = sizeOf(b);
+            const std::unique_ptr<std::uint64_t[]> sorted(new std::uint64_t[n]);
+            const std::unique_ptr<std::uint64_t[]> scratch(new std::uint64_t[n]);
+            Freed freed;
+            dropped[b] = thin(b, sorted.get(), scratch.get(), freed);
+        });
+        for (const std::size_t entries : dropped)
+            held_ -= entries;
+    }
     SortedPlacements map;
     for (std::size_t b = 0; b < kBuckets; ++b) {
-        moveStaged(b);
         if (buckets_[b].chunks.empty()) continue;
-        sortAndThin(b);
         const Bucket& state = buckets_[b];
         const std::size_t size = sizeOf(b);
         std::size_t left = size;

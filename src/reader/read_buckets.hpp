@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "reader/placements.hpp"
@@ -46,7 +47,9 @@ class ReadBuckets {
     }
 
     // Sorts, keeps first occurrences and hands over the map; call it once, as the last thing.
-    SortedPlacements finish();
+    // With `runTasks` (reader/placements.hpp), the buckets are sorted as its tasks, which may
+    // run side by side; the map is the same.
+    SortedPlacements finish(const RunTasks& runTasks = {});
 
     struct Chunk {
         std::uint64_t* data;
@@ -80,6 +83,11 @@ class ReadBuckets {
     // the bucket's chunks, releasing the chunks left over. Only the entries added since the
     // last thinning are sorted; the ones it kept are merged with them.
     void sortAndThin(std::size_t bucket);
+    // The same on the bucket alone, with buffers of the bucket's entries each: gives the chunks
+    // left over (with their size classes) and returns how many entries it dropped.
+    using Freed = std::vector<std::pair<int, std::uint64_t*>>;
+    std::size_t thin(std::size_t bucket, std::uint64_t* sorted, std::uint64_t* scratch,
+                     Freed& freed);
 
     std::vector<Staging> staging_;
     std::vector<std::uint8_t> staged_;

@@ -257,22 +257,23 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
     SharedProgress progress{std::string(kProgram), options.inputs.size()};
     std::shared_future<ReadyReference> reference =
         std::async(std::launch::async, [&] {
-            return prepare(readIdentifiers(options.inputs[0], progress,
-                                           [&](const std::string& message) {
-                                               referenceNotes.push_back(message);
-                                           }),
-                           options.inputs[0].path, options.threads);
+            return prepare(
+                readIdentifiers(
+                    options.inputs[0], progress,
+                    [&](const std::string& message) { referenceNotes.push_back(message); },
+                    options.threads),
+                options.inputs[0].path, options.threads);
         }).share();
     std::vector<RunRow> rows(runs.size());
     std::vector<std::vector<std::string>> notes(runs.size());
     std::vector<InputCounts> counts(runs.size());
     const std::vector<std::exception_ptr> errors =
         eachInParallel(runs.size(), options.threads, [&](std::size_t i) {
-            const PlacedInput placed =
-                readIdentifiers(runs[i], progress,
-                                [&](const std::string& message) { notes[i].push_back(message); });
-            const ReadyReference& ready = reference.get();
             const unsigned threads = metricThreadsFor(options, runs.size());
+            const PlacedInput placed = readIdentifiers(
+                runs[i], progress, [&](const std::string& message) { notes[i].push_back(message); },
+                threads);
+            const ReadyReference& ready = reference.get();
             // A cluster file's clusters are named by their numbers.
             static const ClusterNames numbered;
             rows[i] = compareRun(ready.input, ready.sizes, placed, threads,

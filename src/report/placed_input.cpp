@@ -5,19 +5,27 @@
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
 #include "io/open_input.hpp"
+#include "metrics/parallel.hpp"
 #include "names/summaries.hpp"
 
 namespace clusterscore::report {
 
 namespace {
 
-// Reads a cluster file as clusterscore does, with its warning for bytes after digits.
+// Reads a cluster file as clusterscore does, with its warning for bytes after digits; its
+// buckets are sorted at the end on up to `threads` threads.
 void parseClusterFile(const Input& input, SharedProgress& progress, const NoteSink& note,
-                      PlacedInput& placed) {
+                      unsigned threads, PlacedInput& placed) {
     const ByteSource source = openInput(input.path);
     ParsingNotes notes;
+    RunTasks sortTasks;
+    if (threads > 1) {
+        sortTasks = [threads](std::size_t count, const std::function<void(std::size_t)>& task) {
+            metrics::forEachTask(count, threads, task);
+        };
+    }
     parsing(ByteSource{source.name, progress.counting(source.read), source.knownSize},
-            placed.placements, placed.clusters, placed.memberships, &notes);
+            placed.placements, placed.clusters, placed.memberships, &notes, sortTasks);
     if (notes.tokensWithIgnoredBytes > 0) {
         note("warning: " + fileMessage(source.name, notes.firstLine, ignoredBytesReason(notes)));
     }
@@ -41,10 +49,11 @@ void noteAbout(const Input& input, const std::string& path, const InputNotes& no
         note("warning: " + warning);
 }
 
-PlacedInput readIdentifiers(const Input& input, SharedProgress& progress, const NoteSink& note) {
+PlacedInput readIdentifiers(const Input& input, SharedProgress& progress, const NoteSink& note,
+                            unsigned threads) {
     PlacedInput placed;
     placed.name = input.name;
-    parseClusterFile(input, progress, note, placed);
+    parseClusterFile(input, progress, note, threads, placed);
     placed.counts.reads = placed.placements.size;
     placed.counts.clusters = placed.clusters;
     return placed;

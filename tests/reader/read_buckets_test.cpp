@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "reader/placements.hpp"
@@ -35,23 +36,32 @@ TEST(Thinning, KeepsFirstOccurrencesThroughRoundsOfThinning) {
     // 20000 scattered reads, listed again on 30 later "lines", each time after a few new reads
     // that must keep the line they first came on.
     constexpr std::uint32_t kReads = 20000;
+    // The buckets sorted at the end in turn, or as tasks, here the last first, each with its
+    // own buffers.
+    const RunTasks lastFirst = [](std::size_t count, const std::function<void(std::size_t)>& task) {
+        for (std::size_t i = count; i-- > 0;)
+            task(i);
+    };
     for (const Case& c : cases) {
-        ReadBuckets buckets(c.firstThinning, c.firstThinningOfAll);
-        std::map<std::uint32_t, std::uint32_t> expected;
-        for (std::uint32_t line = 0; line <= 30; ++line) {
-            for (std::uint32_t i = 0; i < 5; ++i) {
-                const std::uint32_t fresh = 0xF0000000u + line * 8 + i;
-                buckets.add(mixRead(fresh), line);
-                expected.emplace(fresh, line);
+        for (const RunTasks& sortTasks : {RunTasks(), lastFirst}) {
+            ReadBuckets buckets(c.firstThinning, c.firstThinningOfAll);
+            std::map<std::uint32_t, std::uint32_t> expected;
+            for (std::uint32_t line = 0; line <= 30; ++line) {
+                for (std::uint32_t i = 0; i < 5; ++i) {
+                    const std::uint32_t fresh = 0xF0000000u + line * 8 + i;
+                    buckets.add(mixRead(fresh), line);
+                    expected.emplace(fresh, line);
+                }
+                for (std::uint32_t read = 0; read < kReads; ++read) {
+                    buckets.add(mixRead(read * 7919u), line);
+                    expected.emplace(read * 7919u, line);
+                }
             }
-            for (std::uint32_t read = 0; read < kReads; ++read) {
-                buckets.add(mixRead(read * 7919u), line);
-                expected.emplace(read * 7919u, line);
-            }
+            const SortedPlacements map = buckets.finish(sortTasks);
+            const char* const sorted = sortTasks ? ", sorted as tasks" : "";
+            EXPECT_EQ(map.size, expected.size()) << c.what << sorted;
+            EXPECT_EQ(contents(map), expected) << c.what << sorted;
         }
-        const SortedPlacements map = buckets.finish();
-        EXPECT_EQ(map.size, expected.size()) << c.what;
-        EXPECT_EQ(contents(map), expected) << c.what;
     }
 }
 
