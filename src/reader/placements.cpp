@@ -18,18 +18,16 @@ void storeWord(unsigned char* at, std::uint64_t word, std::size_t bytes = 8) {
     std::memcpy(at, &word, bytes);
 }
 
-// Packs the reader's spans [first, last), whose entries start `outFrom` entries into `bytes`,
-// and gives the packed spans. Every entry but the last few is written as a whole word, the next
-// entry overwriting its upper bytes; the last few, whose words would reach past the group's
-// entries, are written in their own bytes, so that groups side by side never write each other's.
+// Packs the reader's spans [first, last), whose entries are entries [outFrom, outEnd) of
+// `bytes`, and gives the packed spans. Every entry but the last few is written as a whole word,
+// the next entry overwriting its upper bytes; the last few, whose words would reach past the
+// group's entries, are written in their own bytes, so that groups side by side never write
+// each other's.
 std::vector<EntrySpan> packGroup(const std::vector<EntrySpan>& in, std::size_t first,
                                  std::size_t last, unsigned char* bytes, std::uint64_t outFrom,
-                                 unsigned clusterBits, unsigned entryBytes) {
-    std::uint64_t entries = 0;
-    for (std::size_t s = first; s < last; ++s)
-        entries += in[s].size;
+                                 std::uint64_t outEnd, unsigned clusterBits, unsigned entryBytes) {
     unsigned char* out = bytes + outFrom * entryBytes;
-    unsigned char* const groupEnd = out + entries * entryBytes;
+    unsigned char* const groupEnd = bytes + outEnd * entryBytes;
     std::vector<EntrySpan> spans;
     for (std::size_t s = first; s < last; ++s) {
         // Entries as the reader writes them: the mix above the cluster, 8 bytes each.
@@ -51,14 +49,6 @@ std::vector<EntrySpan> packGroup(const std::vector<EntrySpan>& in, std::size_t f
 }
 
 }  // namespace
-
-void packPlacements(SortedPlacements& placements, std::uint32_t clusterCount) {
-    packPlacements(placements, clusterCount, 1,
-                   [](std::size_t count, const std::function<void(std::size_t)>& task) {
-                       for (std::size_t i = 0; i < count; ++i)
-                           task(i);
-                   });
-}
 
 void packPlacements(SortedPlacements& placements, std::uint32_t clusterCount, std::size_t groups,
                     const RunTasks& runTasks) {
@@ -87,10 +77,16 @@ void packPlacements(SortedPlacements& placements, std::uint32_t clusterCount, st
         entriesBefore.push_back(seen);
     }
     std::vector<std::vector<EntrySpan>> packed(groups);
-    runTasks(groups, [&](std::size_t g) {
+    const auto pack = [&](std::size_t g) {
         packed[g] = packGroup(in, firstSpan[g], firstSpan[g + 1], bytes, entriesBefore[g],
-                              clusterBits, entryBytes);
-    });
+                              entriesBefore[g + 1], clusterBits, entryBytes);
+    };
+    if (runTasks) {
+        runTasks(groups, pack);
+    } else {
+        for (std::size_t g = 0; g < groups; ++g)
+            pack(g);
+    }
     // A span of one group continues into the next where both hold the same top bits.
     std::vector<EntrySpan> spans;
     for (const std::vector<EntrySpan>& group : packed) {

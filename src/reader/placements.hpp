@@ -41,15 +41,15 @@ struct SortedPlacements {
     unsigned clusterBits = 32;
 };
 
-// Rewrites `placements`, whose cluster indices are all below `clusterCount`, in packed entries
-// (see above); placements packed already stay as they are. With `runTasks`, which calls
-// task(i) for every i in [0, count) and may run them side by side, the spans are packed in
-// `groups` groups of about equal size, with the same result.
+// Calls task(i) for every i in [0, count), possibly side by side; empty, the tasks run in turn.
 using RunTasks =
     std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)>;
-void packPlacements(SortedPlacements& placements, std::uint32_t clusterCount);
-void packPlacements(SortedPlacements& placements, std::uint32_t clusterCount, std::size_t groups,
-                    const RunTasks& runTasks);
+
+// Rewrites `placements`, whose cluster indices are all below `clusterCount`, in packed entries
+// (see above); placements packed already stay as they are. The spans are packed in `groups`
+// groups of about equal size, as the tasks of `runTasks`, with the same result as in one.
+void packPlacements(SortedPlacements& placements, std::uint32_t clusterCount,
+                    std::size_t groups = 1, const RunTasks& runTasks = {});
 
 // A bijection of the 32-bit identifiers (multiplication by an odd constant) and its inverse.
 constexpr std::uint32_t kReadMix = 0x9E3779B1u;

@@ -118,17 +118,21 @@ struct ReadyReference {
     std::vector<std::uint64_t> sizes;
 };
 
+// Tasks shared among up to `threads` threads (metrics/parallel.hpp), or in turn for one.
+RunTasks onThreads(unsigned threads) {
+    if (threads <= 1) return {};
+    return [threads](std::size_t count, const std::function<void(std::size_t)>& task) {
+        metrics::forEachTask(count, threads, task);
+    };
+}
+
 ReadyReference prepare(PlacedInput input, const std::string& path, unsigned threads) {
     if (input.placements.size == 0) throw InputError(path, kEmptyReference);
     ReadyReference ready;
     ready.shown = Reference{input.name, someRead(input), input.placements.size};
     ready.sizes = clusterSizes(input, threads);
-    if (input.placements.size >= kPackFrom) {
-        packPlacements(input.placements, input.clusters, threads,
-                       [threads](std::size_t count, const std::function<void(std::size_t)>& task) {
-                           metrics::forEachTask(count, threads, task);
-                       });
-    }
+    if (input.placements.size >= kPackFrom)
+        packPlacements(input.placements, input.clusters, threads, onThreads(threads));
     ready.input = std::move(input);
     return ready;
 }
@@ -261,7 +265,7 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
                 readIdentifiers(
                     options.inputs[0], progress,
                     [&](const std::string& message) { referenceNotes.push_back(message); },
-                    options.threads),
+                    onThreads(options.threads)),
                 options.inputs[0].path, options.threads);
         }).share();
     std::vector<RunRow> rows(runs.size());
@@ -272,7 +276,7 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
             const unsigned threads = metricThreadsFor(options, runs.size());
             const PlacedInput placed = readIdentifiers(
                 runs[i], progress, [&](const std::string& message) { notes[i].push_back(message); },
-                threads);
+                onThreads(threads));
             const ReadyReference& ready = reference.get();
             // A cluster file's clusters are named by their numbers.
             static const ClusterNames numbered;

@@ -5,7 +5,6 @@
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
 #include "io/open_input.hpp"
-#include "metrics/parallel.hpp"
 #include "names/summaries.hpp"
 
 namespace clusterscore::report {
@@ -13,17 +12,11 @@ namespace clusterscore::report {
 namespace {
 
 // Reads a cluster file as clusterscore does, with its warning for bytes after digits; its
-// buckets are sorted at the end on up to `threads` threads.
+// buckets are sorted at the end as the tasks of `sortTasks`.
 void parseClusterFile(const Input& input, SharedProgress& progress, const NoteSink& note,
-                      unsigned threads, PlacedInput& placed) {
+                      const RunTasks& sortTasks, PlacedInput& placed) {
     const ByteSource source = openInput(input.path);
     ParsingNotes notes;
-    RunTasks sortTasks;
-    if (threads > 1) {
-        sortTasks = [threads](std::size_t count, const std::function<void(std::size_t)>& task) {
-            metrics::forEachTask(count, threads, task);
-        };
-    }
     parsing(ByteSource{source.name, progress.counting(source.read), source.knownSize},
             placed.placements, placed.clusters, placed.memberships, &notes, sortTasks);
     if (notes.tokensWithIgnoredBytes > 0) {
@@ -50,10 +43,10 @@ void noteAbout(const Input& input, const std::string& path, const InputNotes& no
 }
 
 PlacedInput readIdentifiers(const Input& input, SharedProgress& progress, const NoteSink& note,
-                            unsigned threads) {
+                            const RunTasks& sortTasks) {
     PlacedInput placed;
     placed.name = input.name;
-    parseClusterFile(input, progress, note, threads, placed);
+    parseClusterFile(input, progress, note, sortTasks, placed);
     placed.counts.reads = placed.placements.size;
     placed.counts.clusters = placed.clusters;
     return placed;

@@ -28,9 +28,9 @@ struct PlacedInput {
 // What a named reading says on standard error besides the summary: notes and warnings.
 using NoteSink = std::function<void(const std::string&)>;
 
-// The file's buckets are sorted at its end on up to `threads` threads.
+// The file's buckets are sorted at its end as the tasks of `sortTasks` (reader/placements.hpp).
 PlacedInput readIdentifiers(const Input& input, SharedProgress& progress, const NoteSink& warn,
-                            unsigned threads = 1);
+                            const RunTasks& sortTasks = {});
 
 // Says what a named input's reading noted, as the converter does: a header line skipped, a
 // table of more columns read by two, CD-HIT names that look cut, reads repeated in --uc input.
