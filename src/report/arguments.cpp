@@ -45,6 +45,8 @@ Options:
       --html FILE      write a report page to FILE: the table, charts of the scores, of
                        recovery by cluster size, of the largest reference clusters' splits
                        and of the run clusters that merge the most; one file, no network
+      --force          let --per-cluster and --html replace a file that is not an earlier
+                       output of the same option
 )";
 
 constexpr std::string_view kUsageTail = R"(  -h, --help           show this help and exit
@@ -154,6 +156,7 @@ std::string outputPathNamed(const std::string& path, std::string_view option) {
 
 std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) {
     Options options;
+    options.commandLine.assign(argv, argv + argc);
     CommandLine line(argc, argv);
     while (line.next()) {
         const std::string_view argument = line.argument();
@@ -173,6 +176,8 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
             options.perClusterPath = outputPathNamed(line.value("--per-cluster"), "--per-cluster");
         } else if (line.isOption("", "--html")) {
             options.htmlPath = outputPathNamed(line.value("--html"), "--html");
+        } else if (argument == "--force") {
+            options.force = true;
         } else if (!readTableOption(line, options.table)) {
             throw UsageError{"unknown option " + quoteBytes(argument)};
         }

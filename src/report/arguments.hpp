@@ -34,7 +34,9 @@ struct Options {
     TableRules table;            // --header, --no-header and --columns
     std::string perClusterPath;  // --per-cluster: none when empty
     std::string htmlPath;        // --html: none when empty
+    bool force = false;          // --force: the outputs may replace files that are not theirs
     std::vector<Input> inputs;
+    std::vector<std::string> commandLine;  // the call's arguments as given, program first
     // Whether the call writes what needs each cluster's name and matches.
     bool wantsClusterDetail() const { return !perClusterPath.empty() || !htmlPath.empty(); }
 };
