@@ -1,73 +1,205 @@
 #include "output/staged_outputs.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <filesystem>
-#include <random>
+#include <system_error>
+#include <utility>
 
 #include "io/file_error.hpp"
+#include "output/output_target.hpp"
 
 namespace clusterscore {
 
 namespace {
 
-constexpr const char* kStopped = "the call was stopped";
+namespace fs = std::filesystem;
 
-// A hidden name beside `target` that no other call picks: eight random hexadecimal digits.
-std::string stagingPathFor(const std::string& target) {
-    static std::mutex mutex;
-    static std::mt19937_64 random{std::random_device{}()};
-    std::uint64_t draw;
-    {
-        const std::lock_guard lock(mutex);
-        draw = random();
-    }
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%08llx.part",
-                  static_cast<unsigned long long>(draw & 0xffffffffu));
-    const std::filesystem::path path(target);
-    std::string name(1, '.');
-    name += path.filename().string();
-    name += suffix;
-    return (path.parent_path() / name).string();
-}
+constexpr const char* kStopped = "the call was stopped";
+constexpr const char* kFolder = "is a folder; give the path of a file";
+// Staging folders made in one go at most, where other calls' tidying keeps removing them.
+constexpr int kStagingAttempts = 8;
 
 bool isFolder(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Puts the file at its target by exchanging the two, where a file stands there already, and
-// removes what stood there; false where there is nothing to exchange with, or the file system
-// cannot. The same as renaming over the target, at once or not at all, but renaming over a
-// large file on ext4 starts the write-back of the new one and drops the old one's pages inside
-// the call, which takes as long as writing it (a tenth of a second for 130 MB).
-bool exchangeInto(const std::string& path, const std::string& target) {
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
-        return false;
-    ::unlink(path.c_str());
-    return true;
+std::string folderOf(const std::string& target) {
+    const std::string folder = fs::path(target).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+// Where the content of in-place targets waits for the commit.
+std::string temporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && folder[0] == '/' ? folder : "/tmp";
+}
+
+void closeQuietly(int fd) noexcept {
+    if (fd >= 0) ::close(fd);
+}
+
+// A descriptor of the in-place target `target` (`where`), open for writing: the process's own
+// descriptor duplicated, or the FIFO or device opened (a FIFO waits here for its reader).
+int openInPlace(const std::string& target, const OutputTarget& where) {
+    if (where.descriptor >= 0) {
+        const int flags = ::fcntl(where.descriptor, F_GETFL);
+        if (flags < 0) throw outputSystemError(target, errno);
+        if ((flags & O_ACCMODE) == O_RDONLY) throw outputSystemError(target, EBADF);
+        const int fd = ::fcntl(where.descriptor, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) throw outputSystemError(target, errno);
+        return fd;
+    }
+    int fd;
+    do {
+        fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw outputSystemError(target, errno);
+    return fd;
+}
+
+// Writes all of `bytes` to `fd`, waiting where it is non-blocking and full; 0 or the errno.
+int writeAll(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, bytes, size);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd ready{fd, POLLOUT, 0};
+                ::poll(&ready, 1, -1);
+                continue;
+            }
+            return errno;
+        }
+        bytes += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return 0;
+}
+
+// Copies what `from` holds to `to`; throws, naming `target`.
+void copyOut(int from, int to, const std::string& target) {
+    std::string block(std::size_t{1} << 20, '\0');
+    for (;;) {
+        const ssize_t got = ::read(from, block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw outputSystemError(target, errno);
+        if (got == 0) return;
+        if (const int error = writeAll(to, block.data(), static_cast<std::size_t>(got)); error)
+            throw outputSystemError(target, error);
+    }
 }
 
 }  // namespace
 
+StagedOutputs::StagedOutputs(std::string program) : prefix_(1, '.') {
+    prefix_ += program;
+    prefix_ += '.';
+}
+
 StagedOutputs::~StagedOutputs() {
     abandon();
+    for (Staged& file : staged_)
+        closeQuietly(std::exchange(file.descriptor, -1));
+}
+
+void StagedOutputs::removeLeftovers(const std::string& folder) const {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string path = entry.path().string();
+        if (!entry.path().filename().string().starts_with(prefix_)) continue;
+        // Only a folder as mkdtemp makes them for this user: in a folder that others may write
+        // to, one that they planted (or a link to one) is never taken for a call's own.
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+            status.st_uid != ::geteuid() || (status.st_mode & 077) != 0)
+            continue;
+        const int lock = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (lock < 0) continue;
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+        ::close(lock);
+    }
+}
+
+const StagedOutputs::Folder& StagedOutputs::stagingFolderIn(const std::string& folder,
+                                                            const std::string& target) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) throw outputSystemError(target, errno);
+    for (const Folder& made : folders_) {
+        if (made.device == status.st_dev && made.inode == status.st_ino) return made;
+    }
+    removeLeftovers(folder);
+    for (int attempt = 0; attempt < kStagingAttempts; ++attempt) {
+        std::string staging =
+            (fs::path(folder) / (prefix_ + std::to_string(::getpid()) + ".XXXXXX")).string();
+        if (::mkdtemp(staging.data()) == nullptr) throw outputSystemError(target, errno);
+        const int lock = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (lock < 0) {
+            const int error = errno;
+            ::rmdir(staging.c_str());
+            throw outputSystemError(target, error);
+        }
+        // Waits only for another call that is removing it as a leftover this very moment,
+        // having found it before it was locked; then it is gone, and another is made. Where
+        // the file system has no such locks, nobody can take it for a leftover either.
+        ::flock(lock, LOCK_EX);
+        struct stat held {
+        }, named{};
+        if (::fstat(lock, &held) == 0 && ::lstat(staging.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            folders_.push_back(Folder{status.st_dev, status.st_ino, std::move(staging), lock});
+            return folders_.back();
+        }
+        ::close(lock);
+    }
+    throw OutputError(target, "its staging folder was removed as soon as it was made");
 }
 
 std::unique_ptr<OutputFile> StagedOutputs::make(const std::string& target, bool scratch) {
+    std::string folder;
+    int descriptor = -1;
+    if (scratch) {
+        const std::lock_guard guard(mutex_);
+        for (const Staged& file : staged_) {
+            if (file.target == target) folder = fs::path(file.path).parent_path().string();
+        }
+    }
+    if (folder.empty()) {
+        const OutputTarget where = examineTarget(target);
+        if (where.kind == TargetKind::folder) throw OutputError(target, kFolder);
+        const bool inPlace = where.kind == TargetKind::inPlace;
+        // Opened outside the lock: a FIFO waits for its reader, and a signal meanwhile must
+        // still be able to abandon the call.
+        if (inPlace && !scratch) descriptor = openInPlace(target, where);
+        folder = inPlace ? temporaryFolder() : folderOf(target);
+    }
     const std::lock_guard guard(mutex_);
-    if (settled_) throw OutputError(target, kStopped);
-    if (isFolder(target)) throw OutputError(target, "is a folder; give the path of a file");
-    std::string path = stagingPathFor(target);
-    auto file = std::make_unique<OutputFile>(path, target);
-    staged_.push_back(Staged{std::move(path), scratch ? std::string() : target});
-    return file;
+    try {
+        if (state_ != State::staging) throw OutputError(target, kStopped);
+        const std::string staging = stagingFolderIn(folder, target).staging;
+        const std::string name = std::to_string(staged_.size());
+        Staged file{(fs::path(staging) / ((scratch ? "s" : "o") + name)).string(),
+                    scratch ? std::string() : target, (fs::path(staging) / ("k" + name)).string(),
+                    descriptor};
+        auto output = std::make_unique<OutputFile>(file.path, target);
+        staged_.push_back(std::move(file));
+        return output;
+    } catch (...) {
+        closeQuietly(descriptor);
+        throw;
+    }
 }
 
 std::unique_ptr<OutputFile> StagedOutputs::create(const std::string& target) {
@@ -78,30 +210,128 @@ std::unique_ptr<OutputFile> StagedOutputs::scratch(const std::string& target) {
     return make(target, true);
 }
 
-void StagedOutputs::commit() {
-    const std::lock_guard guard(mutex_);
-    if (settled_) throw OutputError(staged_.empty() ? "" : staged_.front().target, kStopped);
-    for (const Staged& file : staged_) {
-        if (!file.target.empty() && isFolder(file.target))
-            throw OutputError(file.target, "is a folder; give the path of a file");
+void StagedOutputs::moveIn(Staged& file) {
+    const char* path = file.path.c_str();
+    const char* target = file.target.c_str();
+    if (::renameat2(AT_FDCWD, path, AT_FDCWD, target, RENAME_EXCHANGE) == 0) {
+        file.kept = file.path;  // the replaced file now stands at the staging path
+        file.moved = file.replaced = true;
+        return;
     }
-    for (const Staged& file : staged_) {
-        if (file.target.empty()) {
-            ::unlink(file.path.c_str());
-        } else if (!exchangeInto(file.path, file.target)) {
-            if (::rename(file.path.c_str(), file.target.c_str()) != 0)
-                throw outputSystemError(file.target, errno);
+    if (errno == ENOENT) {  // nothing to replace
+        if (::renameat2(AT_FDCWD, path, AT_FDCWD, target, RENAME_NOREPLACE) != 0 &&
+            ((errno != EINVAL && errno != ENOSYS) || ::rename(path, target) != 0))
+            throw outputSystemError(file.target, errno);
+        file.moved = true;
+        return;
+    }
+    // The file system cannot exchange: the replaced file is kept by a hard link, or else
+    // moved aside for the moment of the move.
+    const char* kept = file.kept.c_str();
+    if (::link(target, kept) == 0) {
+        if (::rename(path, target) != 0) {
+            const int error = errno;
+            ::unlink(kept);
+            throw outputSystemError(file.target, error);
         }
+    } else if (::rename(target, kept) == 0) {
+        if (::rename(path, target) != 0) {
+            const int error = errno;
+            ::rename(kept, target);
+            throw outputSystemError(file.target, error);
+        }
+    } else {
+        throw outputSystemError(file.target, errno);
     }
-    settled_ = true;
+    file.moved = file.replaced = true;
+}
+
+void StagedOutputs::putBack() noexcept {
+    for (auto file = staged_.rbegin(); file != staged_.rend(); ++file) {
+        if (!file->moved) continue;
+        if (file->replaced) {
+            ::rename(file->kept.c_str(), file->target.c_str());
+        } else {
+            ::unlink(file->target.c_str());
+        }
+        file->moved = false;
+    }
+}
+
+void StagedOutputs::removeStaging() noexcept {
+    for (Folder& folder : folders_) {
+        std::error_code ignored;
+        fs::remove_all(folder.staging, ignored);
+        closeQuietly(std::exchange(folder.lock, -1));
+    }
+}
+
+void StagedOutputs::commit() {
+    struct Copy {
+        int from = -1;
+        int to = -1;
+        std::string target;
+        ~Copy() {
+            closeQuietly(from);
+            closeQuietly(to);
+        }
+    };
+    std::deque<Copy> copies;  // never moved: each closes its descriptors
+    {
+        const std::lock_guard guard(mutex_);
+        if (state_ != State::staging)
+            throw OutputError(staged_.empty() ? "" : staged_.front().target, kStopped);
+        for (const Staged& file : staged_) {
+            if (!file.target.empty() && file.descriptor < 0 && isFolder(file.target))
+                throw OutputError(file.target, kFolder);
+        }
+        try {
+            for (Staged& file : staged_) {
+                if (file.target.empty()) {
+                    ::unlink(file.path.c_str());
+                } else if (file.descriptor < 0) {
+                    moveIn(file);
+                } else {
+                    Copy& copy = copies.emplace_back();
+                    copy.target = file.target;
+                    copy.to = std::exchange(file.descriptor, -1);
+                    copy.from = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+                    if (copy.from < 0) throw outputSystemError(file.target, errno);
+                }
+            }
+        } catch (...) {
+            putBack();
+            throw;
+        }
+        state_ = State::committed;
+    }
+    // Written outside the lock: a reader that does not read must not keep a signal from
+    // putting the moved files back.
+    try {
+        for (Copy& copy : copies) {
+            copyOut(copy.from, copy.to, copy.target);
+            if (::close(std::exchange(copy.to, -1)) != 0 && errno != EINTR)
+                throw outputSystemError(copy.target, errno);
+        }
+    } catch (...) {
+        abandon();
+        throw;
+    }
+}
+
+void StagedOutputs::keep() {
+    const std::lock_guard guard(mutex_);
+    if (state_ == State::settled) return;
+    state_ = State::settled;
+    removeStaging();
 }
 
 void StagedOutputs::abandon() noexcept {
     const std::lock_guard guard(mutex_);
-    if (settled_) return;
-    settled_ = true;
-    for (const Staged& file : staged_)
-        ::unlink(file.path.c_str());
+    if (state_ == State::settled) return;
+    if (state_ == State::committed) putBack();
+    state_ = State::settled;
+    removeStaging();
 }
 
 }  // namespace clusterscore

@@ -1,20 +1,37 @@
-// Output files that appear whole at their paths, or not at all.
+// Output files that appear whole at their paths, all of them or none.
 //
-// `StagedOutputs::create(target)` creates a new file beside TARGET under a hidden name of its
-// own (".NAME.XXXXXXXX.part", O_EXCL, no symbolic link followed), so that a folder that cannot
-// be written to fails before any input is read, and a file or link already at TARGET is never
-// written through. `scratch(target)` creates such a file for a piece that the caller copies into
-// its output before the commit, and which goes with the staging. `commit` checks that no folder
-// stands at any target, then moves each file onto its target, in the order created: each
-// appears whole, replacing what stood there (exchanged with it by renameat2, then what stood
-// there removed, where the file system can; renamed over it otherwise), and scratch files are
-// removed. Destroyed without
-// a commit, or told to `abandon`, it removes every file it made, so that a failed call leaves
-// the targets as they were. `abandon` may be called from another thread (the signal watcher);
-// creating, committing and abandoning exclude each other, so that a file is never made in a
-// staging being removed. Failures throw `OutputError("TARGET: reason")`.
+// `StagedOutputs(program)` touches nothing, so that whoever abandons it on a signal can know it
+// before anything exists. `create(target)` creates the file that will stand at TARGET in a
+// staging folder of the call's own, one per folder that outputs go to, made beside them at the
+// first output there (".PROGRAM.PID.XXXXXX", mkdtemp, mode 0700, flock-ed by the call for as
+// long as it lives); the files inside have short names of their own, so that an output may
+// take any name its folder allows, and a file or link at TARGET is never written through. A
+// target that is written in place (output/output_target.hpp: a FIFO, a device, /dev/stdout)
+// is opened at once, and its content staged meanwhile in a staging folder in $TMPDIR (/tmp
+// where that is unset). Either way, a target that cannot be written fails before any input is
+// read. The first staging folder made in a folder removes those that ended calls left there (a
+// killed call leaves its own): a staging folder whose lock can be taken has no living owner.
+// `scratch(target)` creates a file beside TARGET's for a piece that the caller copies into its
+// output before the commit.
+//
+// `commit()` checks that no folder stands at any target, then moves each file onto its target
+// in the order created, keeping what each replaces in its staging folder (exchanged with it by
+// renameat2, which also spares ext4 the write-back of a rename over a large file; a hard link
+// kept, or the old file moved aside, where the file system cannot), and then writes each
+// in-place target's content to it. A move or a write that fails puts back every file that the
+// moves replaced (and removes those that replaced nothing) before it throws. `keep()` then
+// drops what the moves replaced and every staging folder. `abandon()`, or destruction without
+// `keep`, puts back what a commit replaced and removes everything the call made, so that the
+// targets are as they were; an in-place target that was written cannot be taken back, which is
+// why its content goes out last. `abandon` may be called from another thread (the signal
+// watcher) at any time, and waits for a move under way; creating, moving, keeping and
+// abandoning exclude each other, so that a file is never made in a staging folder being
+// removed. Failures throw `OutputError("TARGET: reason")`.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,7 +43,7 @@ namespace clusterscore {
 
 class StagedOutputs {
   public:
-    StagedOutputs() = default;
+    explicit StagedOutputs(std::string program);
     ~StagedOutputs();
     StagedOutputs(const StagedOutputs&) = delete;
     StagedOutputs& operator=(const StagedOutputs&) = delete;
@@ -34,18 +51,39 @@ class StagedOutputs {
     std::unique_ptr<OutputFile> create(const std::string& target);
     std::unique_ptr<OutputFile> scratch(const std::string& target);
     void commit();
+    void keep();
     void abandon() noexcept;
 
   private:
-    struct Staged {
-        std::string path;
-        std::string target;  // empty for a scratch file
+    struct Folder {
+        dev_t device = 0;  // of the folder that the outputs go to
+        ino_t inode = 0;
+        std::string staging;
+        int lock = -1;
     };
-    std::unique_ptr<OutputFile> make(const std::string& target, bool scratch);
+    struct Staged {
+        std::string path;     // in the staging folder
+        std::string target;   // empty for a scratch file
+        std::string kept;     // where the replaced file is kept, once moved
+        int descriptor = -1;  // an in-place target, open for writing
+        bool moved = false;
+        bool replaced = false;  // the move replaced a file, kept at `kept`
+    };
+    enum class State { staging, committed, settled };
 
+    std::unique_ptr<OutputFile> make(const std::string& target, bool scratch);
+    // The staging folder for outputs in `folder`, made at its first use.
+    const Folder& stagingFolderIn(const std::string& folder, const std::string& target);
+    void removeLeftovers(const std::string& folder) const;
+    void moveIn(Staged& file);
+    void putBack() noexcept;
+    void removeStaging() noexcept;
+
+    std::string prefix_;  // ".PROGRAM."
     std::mutex mutex_;
+    std::vector<Folder> folders_;
     std::vector<Staged> staged_;
-    bool settled_ = false;  // committed or abandoned
+    State state_ = State::staging;
 };
 
 }  // namespace clusterscore

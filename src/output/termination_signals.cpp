@@ -14,6 +14,7 @@ namespace clusterscore {
 struct TerminationSignals::Shared {
     std::mutex mutex;
     std::function<void()> cleanup;
+    bool completed = false;
 };
 
 namespace {
@@ -44,20 +45,28 @@ TerminationSignals::TerminationSignals() : shared_(std::make_shared<Shared>()) {
     // The thread keeps the shared state alive; it is never joined, since sigwait cannot be told
     // to stop, and the process ends around it.
     std::thread([shared = shared_, signals] {
-        int signal = 0;
-        while (::sigwait(&signals, &signal) != 0) {
+        for (;;) {
+            int signal = 0;
+            while (::sigwait(&signals, &signal) != 0) {
+            }
+            // Held to the end: main's destructor of this object waits on it, so that the
+            // process ends by the signal and never by a return from main in between.
+            const std::lock_guard guard(shared->mutex);
+            if (shared->completed) continue;
+            if (shared->cleanup) shared->cleanup();
+            endBySignal(signal);
         }
-        // Held to the end: main's destructor of this object waits on it, so that the process
-        // ends by the signal and never by a return from main in between.
-        const std::lock_guard guard(shared->mutex);
-        if (shared->cleanup) shared->cleanup();
-        endBySignal(signal);
     }).detach();
 }
 
 TerminationSignals::~TerminationSignals() {
     const std::lock_guard guard(shared_->mutex);
     shared_->cleanup = nullptr;
+}
+
+void TerminationSignals::completed() {
+    const std::lock_guard guard(shared_->mutex);
+    shared_->completed = true;
 }
 
 void TerminationSignals::onSignal(std::function<void()> cleanup) {

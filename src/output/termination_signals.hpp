@@ -9,7 +9,10 @@
 // a signal handler, so it may take locks and call anything; it must not throw. A SIGPIPE that
 // a write to a closed pipe raises is the writing thread's own and stays blocked there (the write
 // fails with EPIPE): `raisePipeSignal` hands it to the watcher. Destroying the object drops the
-// cleanup; a signal after that ends the process by its default action.
+// cleanup; a signal after that ends the process by its default action. Once told `completed`
+// (the call's outputs are all in place and its report printed), the watcher takes every signal
+// and does nothing, so that the call ends with its own status rather than report a failure
+// that did not happen.
 //
 // A cleanup that refers to objects of a narrower scope is registered by a `SignalCleanup` of
 // that scope, declared after them: its destructor drops the cleanup before they go, waiting
@@ -30,6 +33,7 @@ class TerminationSignals {
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
     void onSignal(std::function<void()> cleanup);
+    void completed();
 
     struct Shared;
 

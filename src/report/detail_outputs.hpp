@@ -1,9 +1,15 @@
 // The files that show each run's clusters: the per-cluster table (--per-cluster) and the report
 // page (--html), written whole or not at all.
 //
-// `DetailOutputs(options, staged)` refuses an output that is also an input (by path or as the
-// same file), then creates the files at once in `staged` (output/staged_outputs.hpp), so that a
-// path that cannot be written fails before any input is read. `sinkFor(run, ...)` gives the
+// `DetailOutputs(options, staged)` first refuses, as a usage error, an output that would
+// replace an input (by path, as the same file, or as the file on standard input that the input
+// "-" reads), two outputs that are one file under two names, and, without --force, an output
+// that would replace a file that is neither empty nor an earlier output of its option (a
+// per-cluster table starts with its header line, inflated where compressed; a page starts with
+// "<!DOCTYPE html>" and names clusterscore-report as its generator or in its title in its first
+// KiB). Then it creates the files at once in `staged` (output/staged_outputs.hpp), so that a
+// path that cannot be written fails before any input is read; a FIFO, a device or /dev/stdout
+// is written in place, never replaced. `sinkFor(run, ...)` gives the
 // detail sink of a run's comparison (report/run_comparison.hpp): it writes the run's rows of the
 // table, the first run's into the file itself and every other's into a scratch file of its own,
 // since runs are scored side by side, and keeps what the page draws of the run. `finish` puts
@@ -20,6 +26,7 @@
 #include "output/staged_outputs.hpp"
 #include "report/arguments.hpp"
 #include "report/cluster_names.hpp"
+#include "report/report_page.hpp"
 #include "report/report_table.hpp"
 #include "report/run_comparison.hpp"
 #include "report/run_pictures.hpp"
@@ -48,6 +55,7 @@ class DetailOutputs {
     std::vector<std::string>
         parts_;  // scratch files by run, written whole; the first run's is table_
     std::vector<RunPictures> pictures_;  // by run
+    PageCall pageCall_;                  // what the page says of the call
 };
 
 }  // namespace clusterscore::report

@@ -302,8 +302,9 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
 }
 
 int run(const Options& options, TerminationSignals& signals) {
-    StagedOutputs staged;
-    // Told before anything exists, so that a signal at any moment removes what the call made.
+    StagedOutputs staged{std::string(kProgram)};
+    // Told before anything exists, so that a signal at any moment leaves the outputs' paths as
+    // they were, whatever the call had made or moved by then.
     const SignalCleanup cleanup(signals, [&staged] { staged.abandon(); });
     DetailOutputs details(options, staged);
     const bool named = std::any_of(options.inputs.begin(), options.inputs.end(),
@@ -315,11 +316,19 @@ int run(const Options& options, TerminationSignals& signals) {
     } else {
         rows = scoreIdentifiers(options, summary, details);
     }
-    // The files are in place before the report is printed, so that a printed report means a
-    // complete call.
+    // The files are in place before the report is printed, so that a printed report means
+    // complete files; what they replaced is kept until the report is out, and put back if it
+    // cannot be printed.
     details.finish(summary, rows);
     staged.commit();
-    return writeReport(formatReport(options.output, summary, rows)) ? 0 : 1;
+    if (!writeReport(formatReport(options.output, summary, rows))) {
+        staged.abandon();
+        return 1;
+    }
+    // Complete: from here a signal no longer turns the call into a failure.
+    signals.completed();
+    staged.keep();
+    return 0;
 }
 
 }  // namespace

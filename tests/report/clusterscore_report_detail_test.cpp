@@ -36,6 +36,10 @@ const std::string kReport = REPORT_BINARY;
 const std::string kFixtures = FIXTURE_DIR;
 const std::string kSourceRoot = kFixtures + "/../..";
 const std::string kTableHeader = "run\tside\tcluster\tsize\tbest\toverlap\tpartners\tlacking";
+// A page as an earlier call would have left it, which a call may replace.
+const std::string kEarlierPage =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<title>clusterscore-report: earlier</title>\n";
 
 std::string inflated(const std::string& path) {
     gzFile file = gzopen(path.c_str(), "rb");
@@ -249,8 +253,8 @@ TEST_F(ReportDetail, LargeRandomRunsOnAnyThreads) {
 TEST_F(ReportDetail, OutputsAllOrNothing) {
     const std::string reference = kFixtures + "/reference.txt";
     const std::string clusters = kFixtures + "/clusters.txt";
-    writeFile(in("old.tsv"), "earlier table\n");
-    writeFile(in("old.html"), "earlier page\n");
+    writeFile(in("old.tsv"), kTableHeader + "\nearlier rows\n");
+    writeFile(in("old.html"), kEarlierPage);
     writeFile(in("bad.txt"), "1 2 x\n");
     const auto before = folderContents();
 
@@ -299,7 +303,7 @@ TEST_F(ReportDetail, OutputsAllOrNothing) {
 // ones; the call ends by the signal.
 TEST_F(ReportDetail, ASignalLeavesTheEarlierOutputs) {
     ASSERT_EQ(::mkfifo(in("slow").c_str(), 0600), 0);
-    writeFile(in("old.html"), "earlier page\n");
+    writeFile(in("old.html"), kEarlierPage);
     for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(number);
         StartedProgram call(
@@ -307,10 +311,10 @@ TEST_F(ReportDetail, ASignalLeavesTheEarlierOutputs) {
              "--per-cluster", in("new.tsv")},
             (fs::path(::testing::TempDir()) / ("log" + std::to_string(::getpid()))).string());
         // The outputs are created before any input is read: wait for them.
-        for (int i = 0; i < 500 && std::distance(fs::directory_iterator(in(".")), {}) < 4; ++i)
+        for (int i = 0; i < 500 && std::distance(fs::directory_iterator(in(".")), {}) < 3; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(std::distance(fs::directory_iterator(in(".")), {}), 4)
-            << "slow, old and two part files";
+        EXPECT_EQ(std::distance(fs::directory_iterator(in(".")), {}), 3)
+            << "slow, old and the staging folder of both outputs";
         call.signal(number);
         EXPECT_EQ(call.wait(), 128 + number);
         std::vector<std::string> left;
@@ -318,7 +322,7 @@ TEST_F(ReportDetail, ASignalLeavesTheEarlierOutputs) {
             left.push_back(entry.path().filename().string());
         std::sort(left.begin(), left.end());
         EXPECT_EQ(left, (std::vector<std::string>{"old.html", "slow"}));
-        EXPECT_EQ(slurp(in("old.html")), "earlier page\n");
+        EXPECT_EQ(slurp(in("old.html")), kEarlierPage);
     }
 }
 
