@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "util/score_text.hpp"
+#include "util/utf8_text.hpp"
 
 namespace clusterscore::report {
 
@@ -25,52 +26,127 @@ th, td { border: 1px solid #999; padding: 0.2em 0.4em; }
 td { text-align: right; font-variant-numeric: tabular-nums; } td:first-child { text-align: left; }
 th { background: #eee; }
 div.wide { overflow-x: auto; }
+table.runs td { white-space: nowrap; }
+table.runs td:first-child { min-width: 6em; max-width: 14em; white-space: normal;
+  overflow-wrap: anywhere; background: #fff; }
+table.runs td:first-child, table.runs th:first-child { position: sticky; left: 0; }
 p.note { color: #444; font-size: 0.9em; }
-svg { display: block; margin: 0.5em 0 1em; }
+p.call { color: #444; font-size: 0.85em; overflow-wrap: anywhere; }
+dl.glossary { display: grid; grid-template-columns: max-content 1fr; gap: 0.1em 1em;
+  font-size: 0.85em; margin: 0.8em 0; }
+dl.glossary dt { font-weight: bold; } dl.glossary dd { margin: 0; }
+svg { display: block; margin: 0.5em 0 1em; max-width: 100%; height: auto; }
 svg text { font-family: sans-serif; font-size: 11px; fill: #111; }
 svg .title { font-size: 12px; font-weight: bold; }
 svg .axis { stroke: #111; stroke-width: 1; }
 svg .grid { stroke: #ccc; stroke-width: 1; }
 svg rect.bar { stroke: #fff; stroke-width: 0.5; }
 section.run { break-inside: avoid-page; }
+@media (max-width: 40em) { body { margin: 0.6em; } table.runs td:first-child { max-width: 9em; } }
 @media print {
   body { margin: 0; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
   section.run, svg { break-inside: avoid; }
+  div.wide { overflow: visible; }
+  table.runs { width: 100%; font-size: 6.5pt; }
+  table.runs th, table.runs td { padding: 0.1em 0.2em; }
+  table.runs th { overflow-wrap: anywhere; }
+  table.runs td:first-child { min-width: 0; max-width: none; }
+  table.runs td:first-child, table.runs th:first-child { position: static; }
 }
 )";
 
-// Text for HTML, in an element or an attribute. Control bytes, which HTML does not take, are
-// written as U+FFFD.
+// Text for HTML, in an element or an attribute: bytes read as UTF-8, each byte that is not
+// UTF-8 as the Latin-1 character of its number (util/utf8_text.hpp), and control characters,
+// which HTML does not take, written as U+FFFD, so that the page is always well-formed UTF-8.
 std::string escaped(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                    out += "\uFFFD";
-                } else {
-                    out += c;
-                }
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8SequenceLength(text, at);
+        const auto c = static_cast<unsigned char>(text[at]);
+        const bool control =
+            c < 0x20 || c == 0x7f || (length == 0 && c < 0xA0) ||
+            (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0);
+        if (control) {
+            out += "\uFFFD";
+        } else if (length == 0) {
+            appendLatin1(out, c);
+        } else if (length > 1) {
+            out.append(text, at, length);
+        } else {
+            switch (c) {
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                case '\'':
+                    out += "&#39;";
+                    break;
+                default:
+                    out += static_cast<char>(c);
+            }
         }
+        at += std::max<std::size_t>(length, 1);
     }
     return out;
+}
+
+// A name as a title (a tooltip) shows it: whole up to a bound that keeps the page's size.
+std::string titleName(const std::string& name) {
+    return escaped(cutInMiddle(name, kTitleNameBytes));
+}
+
+// A title attribute holding `name` where `shown` is a cut of it, nothing where it is whole.
+std::string titleIfCut(const std::string& name, const std::string& shown) {
+    return shown == name ? "" : " title=\"" + titleName(name) + "\"";
+}
+
+// An argument as a POSIX shell reads it back: as it is when it holds only characters that
+// need no quoting, in single quotes otherwise, and where it holds a control byte or one that
+// is not UTF-8, in $'...' with those bytes as \xHH.
+std::string shellQuoted(const std::string& argument) {
+    constexpr std::string_view kPlain =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@%+=:,./-";
+    if (!argument.empty() && argument.find_first_not_of(kPlain) == std::string::npos)
+        return argument;
+    bool bytes = false;
+    for (std::size_t at = 0; at < argument.size();) {
+        const std::size_t length = utf8SequenceLength(argument, at);
+        const auto c = static_cast<unsigned char>(argument[at]);
+        if (length == 0 || c < 0x20 || c == 0x7f) bytes = true;
+        at += std::max<std::size_t>(length, 1);
+    }
+    if (!bytes) {
+        std::string quoted = "'";
+        for (const char c : argument)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+    std::string quoted = "$'";
+    for (std::size_t at = 0; at < argument.size();) {
+        const std::size_t length = utf8SequenceLength(argument, at);
+        const auto c = static_cast<unsigned char>(argument[at]);
+        if (length == 0 || c < 0x20 || c == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            quoted += hex;
+            ++at;
+            continue;
+        }
+        if (c == '\'' || c == '\\') quoted += '\\';
+        quoted.append(argument, at, length);
+        at += length;
+    }
+    return quoted + "'";
 }
 
 std::string number(double value, const char* format = "%.6g") {
@@ -141,16 +217,16 @@ void legendEntry(std::string& out, double x, double y, std::string_view fill,
 }
 
 std::string runTable(const std::vector<RunRow>& rows) {
-    std::string out = "<div class=\"wide\"><table>\n<thead><tr>";
-    for (const std::string& column : reportColumns())
-        out += "<th>" + escaped(column) + "</th>";
+    std::string out = "<div class=\"wide\"><table class=\"runs\">\n<thead><tr>";
+    for (const ReportColumn& column : reportColumns())
+        out += "<th>" + escaped(column.name) + "</th>";
     out += "</tr></thead>\n<tbody>\n";
     for (std::size_t r = 0; r < rows.size() && r < kListedRuns; ++r) {
-        out += "<tr>";
-        std::vector<std::string> cells = reportCells(rows[r]);
-        cells[0] = drawnName(cells[0]);
-        for (const std::string& cell : cells)
-            out += "<td>" + escaped(cell) + "</td>";
+        const std::vector<std::string> cells = reportCells(rows[r]);
+        const std::string run = drawnName(cells[0]);
+        out += "<tr><td" + titleIfCut(cells[0], run) + ">" + escaped(run) + "</td>";
+        for (std::size_t c = 1; c < cells.size(); ++c)
+            out += "<td>" + escaped(cells[c]) + "</td>";
         out += "</tr>\n";
     }
     out += "</tbody>\n</table></div>\n";
@@ -161,14 +237,23 @@ std::string runTable(const std::vector<RunRow>& rows) {
     return out;
 }
 
-// A run's name under a bar: its last 24 bytes (a path's file name), cut at a character.
+// What each column of the table holds, from the list that the table is made from.
+std::string glossary() {
+    std::string out = "<dl class=\"glossary\">\n";
+    for (const ReportColumn& column : reportColumns()) {
+        out +=
+            "<dt>" + escaped(column.name) + "</dt><dd>" + escaped(column.description) + "</dd>\n";
+    }
+    out +=
+        "</dl>\n<p class=\"note\">Sensitivity, precision and F-measure are clusterscore's; ari "
+        "to fmi are scikit-learn's, taken over the reference's distinct reads, a reference read "
+        "that the run lacks counting as a cluster of its own.</p>\n";
+    return out;
+}
+
+// A run's name under a bar: its start and its end, cut in the middle at characters.
 std::string axisLabel(const std::string& run) {
-    constexpr std::size_t kBytes = 24;
-    if (run.size() <= kBytes) return run;
-    std::size_t from = run.size() - kBytes;
-    while (from < run.size() && (static_cast<unsigned char>(run[from]) & 0xC0) == 0x80)
-        ++from;
-    return "\u2026" + run.substr(from);
+    return cutInMiddle(run, 24);
 }
 
 std::string scoreChart(const std::vector<RunRow>& rows) {
@@ -187,7 +272,8 @@ std::string scoreChart(const std::vector<RunRow>& rows) {
         const float scores[] = {row.sensitivity, row.precision, row.fMeasure};
         const double x0 = left + group * static_cast<double>(r) + 8;
         const std::string name = escaped(drawnName(row.run));
-        const std::string label = escaped(axisLabel(row.run));
+        const std::string title = titleName(row.run);
+        const std::string label = axisLabel(row.run);
         for (int s = 0; s < 3; ++s) {
             const std::string shown = scoreText(scores[s]);
             const double value = std::isnan(scores[s]) ? 0.0 : static_cast<double>(scores[s]);
@@ -195,10 +281,11 @@ std::string scoreChart(const std::vector<RunRow>& rows) {
             rect(out, x0 + bar * s, top + height - h, bar, h, kPalette[s],
                  "data-run=\"" + name + "\" data-score=\"" + kScoreNames[s] + "\" data-value=\"" +
                      shown + "\"",
-                 name + ": " + kScoreNames[s] + " " + shown);
+                 title + ": " + kScoreNames[s] + " " + shown);
         }
         out += "<text transform=\"translate(" + coordinate(x0 + bar * 1.5) + "," +
-               coordinate(top + height + 12) + ") rotate(-40)\" text-anchor=\"end\">" + label +
+               coordinate(top + height + 12) + ") rotate(-40)\" text-anchor=\"end\">" +
+               (label == row.run ? "" : "<title>" + title + "</title>") + escaped(label) +
                "</text>\n";
     }
     text(out, left, top + height + bottom - 8, "run", "");
@@ -328,8 +415,8 @@ std::string splitChart(const std::vector<ClusterBar>& bars, std::string_view tit
 
 std::string runSection(const RunRow& row, const RunPictures& pictures) {
     const std::string run = escaped(drawnName(row.run));
-    std::string out =
-        "<section class=\"run\" data-run=\"" + run + "\">\n<h2>Run " + run + "</h2>\n";
+    std::string out = "<section class=\"run\" data-run=\"" + run + "\">\n<h2" +
+                      titleIfCut(row.run, drawnName(row.run)) + ">Run " + run + "</h2>\n";
     out += recoveryChart(run, pictures);
     out += "<h3>The largest reference clusters, and the run clusters their reads went to</h3>\n";
     out += splitChart(pictures.largest, "The largest reference clusters", "reference", "run",
@@ -357,10 +444,31 @@ std::string runSection(const RunRow& row, const RunPictures& pictures) {
 
 }  // namespace
 
+PageCall pageCallOf(const Options& options) {
+    PageCall call{options.commandLine, {}};
+    if (options.inputs.empty()) return call;
+    const Input& reference = options.inputs[0];
+    call.reference = std::string(reference.format ? formatName(*reference.format) : "clusters") +
+                     ":" + reference.path;
+    const bool truth = reference.format == InputFormat::truth;
+    if (truth || reference.format == InputFormat::truthReversed) {
+        const TableRules& rules = options.table;
+        const bool named = !rules.readColumn.empty();
+        call.reference +=
+            ", reads from column " + (named ? rules.readColumn : std::string(truth ? "1" : "2")) +
+            ", labels from column " + (named ? rules.labelColumn : std::string(truth ? "2" : "1"));
+        if (rules.header == HeaderRule::skip) call.reference += ", first line skipped";
+        if (rules.header == HeaderRule::keep) call.reference += ", first line read as data";
+    }
+    return call;
+}
+
 std::string reportPage(const ReferenceSummary& reference, const std::vector<RunRow>& rows,
-                       const std::vector<RunPictures>& pictures) {
+                       const std::vector<RunPictures>& pictures, const PageCall& call) {
     std::string out =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"generator\" content=\"clusterscore-report " CLUSTERSCORE_VERSION
+        "\">\n"
         "<title>clusterscore-report: " +
         escaped(drawnName(reference.name)) + "</title>\n<style>" + kStyle +
         "</style>\n</head>\n<body>\n";
@@ -372,11 +480,21 @@ std::string reportPage(const ReferenceSummary& reference, const std::vector<RunR
         "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" stroke=\"#555\" stroke-width=\"3\"/>"
         "</pattern></defs></svg>\n";
     out += "<h1>clusterscore-report</h1>\n<p>Reference <strong>" +
-           escaped(drawnName(reference.name)) +
-           "</strong>: " + plural(reference.reads, "read", "reads") + " in " +
+           escaped(drawnName(reference.name)) + "</strong>";
+    if (!call.reference.empty()) out += " (" + escaped(call.reference) + ")";
+    out += ": " + plural(reference.reads, "read", "reads") + " in " +
            plural(reference.clusters, "cluster", "clusters") + "; " +
            plural(rows.size(), "run", "runs") + " scored against it.</p>\n";
+    out += "<p class=\"call\">Made by clusterscore-report " CLUSTERSCORE_VERSION;
+    if (!call.commandLine.empty()) {
+        std::string line;
+        for (const std::string& argument : call.commandLine)
+            line += (line.empty() ? "" : " ") + shellQuoted(argument);
+        out += ", called as <code>" + escaped(cutInMiddle(line, kShownCallBytes)) + "</code>";
+    }
+    out += "</p>\n";
     out += runTable(rows);
+    out += glossary();
     out += scoreChart(rows);
     out += "<p class=\"note\">Each run's charts below draw the " + count(kDrawnClusters) +
            " largest reference clusters and the " + count(kDrawnClusters) +

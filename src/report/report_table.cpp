@@ -7,15 +7,39 @@
 
 #include "report/cluster_names.hpp"
 #include "util/score_text.hpp"
+#include "util/utf8_text.hpp"
 
 namespace clusterscore::report {
 
 namespace {
 
-constexpr const char* kColumns[] = {
-    "run",       "reads",     "clusters", "lacks",       "extra",        "sensitivity",
-    "precision", "f_measure", "ari",      "homogeneity", "completeness", "v_measure",
-    "nmi",       "ami",       "fmi",      "split",       "merged",
+// The columns, in order, each with the line that the page's glossary gives it.
+constexpr ReportColumn kColumns[] = {
+    {"run", "the run's NAME, or its file as given"},
+    {"reads", "the memberships that the run lists, repeats included"},
+    {"clusters", "the run's clusters"},
+    {"lacks", "reference reads that the run does not list"},
+    {"extra", "run reads that the reference does not list"},
+    {"sensitivity",
+     "per reference cluster the most reads it shares with one run cluster, summed, over the "
+     "run's reads plus the reference reads it lacks"},
+    {"precision",
+     "per run cluster the most reads it shares with one reference cluster, summed, over the "
+     "run's reads"},
+    {"f_measure", "the harmonic mean of sensitivity and precision"},
+    {"ari",
+     "adjusted Rand index: how alike the two put pairs of reads together or apart, 1 when "
+     "they agree, about 0 by chance"},
+    {"homogeneity", "1 when each run cluster holds reads of one reference cluster only"},
+    {"completeness", "1 when each reference cluster's reads are all in one run cluster"},
+    {"v_measure", "the harmonic mean of homogeneity and completeness"},
+    {"nmi", "normalized mutual information, over the arithmetic mean of the two entropies"},
+    {"ami", "adjusted mutual information: NMI corrected for chance, about 0 by chance"},
+    {"fmi", "Fowlkes-Mallows index: the geometric mean of the pair precision and pair recall"},
+    {"split",
+     "reference clusters whose reads reach two or more run clusters, a lacking read counting "
+     "as one"},
+    {"merged", "run clusters that hold reads of two or more reference clusters"},
 };
 constexpr std::size_t kColumnCount = std::size(kColumns);
 
@@ -35,19 +59,33 @@ std::string jsonNumber(double value) {
     return std::isnan(value) ? "null" : printed("%.17g", value);
 }
 
+// A JSON string. Well-formed UTF-8 is written as it is, control characters, the quote and the
+// backslash escaped; a byte that is not UTF-8 is written as the code point of its number,
+// "\u00ff" for 0xff, as Latin-1 would read it, so that the text always parses.
 std::string jsonString(const std::string& text) {
     std::string quoted = "\"";
-    for (const unsigned char c : text) {
+    const auto escape = [&](unsigned char byte) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+        quoted += escaped;
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8SequenceLength(text, at);
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (length == 0) {
+            escape(c);
+            ++at;
+            continue;
+        }
         if (c == '"' || c == '\\') {
             quoted += '\\';
             quoted += static_cast<char>(c);
         } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            quoted += escaped;
+            escape(c);
         } else {
-            quoted += static_cast<char>(c);
+            quoted.append(text, at, length);
         }
+        at += length;
     }
     return quoted + "\"";
 }
@@ -84,7 +122,7 @@ std::vector<std::string> plainValues(const RunRow& row) {
 std::string tsv(const std::vector<RunRow>& rows) {
     std::string out;
     for (std::size_t c = 0; c < kColumnCount; ++c)
-        out += std::string(c > 0 ? "\t" : "") + kColumns[c];
+        out += std::string(c > 0 ? "\t" : "") + kColumns[c].name;
     out += '\n';
     for (const RunRow& row : rows) {
         const std::vector<std::string> fields = plainValues(row);
@@ -96,8 +134,7 @@ std::string tsv(const std::vector<RunRow>& rows) {
 }
 
 std::string text(const std::vector<RunRow>& rows) {
-    std::vector<std::vector<std::string>> table{
-        std::vector<std::string>(std::begin(kColumns), std::end(kColumns))};
+    std::vector<std::vector<std::string>> table{reportColumnNames()};
     for (const RunRow& row : rows)
         table.push_back(plainValues(row));
     std::vector<std::size_t> width(kColumnCount, 0);
@@ -129,7 +166,7 @@ std::string json(const ReferenceSummary& reference, const std::vector<RunRow>& r
         const std::vector<std::string> fields = values(rows[r], score, jsonNumber, jsonString);
         out += r > 0 ? ",\n  {" : "\n  {";
         for (std::size_t c = 0; c < kColumnCount; ++c)
-            out += std::string(c > 0 ? ", " : "") + "\"" + kColumns[c] + "\": " + fields[c];
+            out += std::string(c > 0 ? ", " : "") + "\"" + kColumns[c].name + "\": " + fields[c];
         out += "}";
     }
     return out + "\n]}\n";
@@ -137,9 +174,15 @@ std::string json(const ReferenceSummary& reference, const std::vector<RunRow>& r
 
 }  // namespace
 
-const std::vector<std::string>& reportColumns() {
-    static const std::vector<std::string> columns(std::begin(kColumns), std::end(kColumns));
-    return columns;
+std::span<const ReportColumn> reportColumns() {
+    return kColumns;
+}
+
+std::vector<std::string> reportColumnNames() {
+    std::vector<std::string> names;
+    for (const ReportColumn& column : kColumns)
+        names.emplace_back(column.name);
+    return names;
 }
 
 std::vector<std::string> reportCells(const RunRow& row) {

@@ -41,13 +41,23 @@ void fillParts(std::vector<std::pair<std::uint32_t, std::uint64_t>> shares,
 
 }  // namespace
 
-std::string drawnName(std::string name) {
-    if (name.size() <= kDrawnNameBytes) return name;
-    std::size_t cut = kDrawnNameBytes;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-        --cut;
-    name.resize(cut);
-    return name + "\u2026";
+std::string cutInMiddle(const std::string& name, std::size_t bytes) {
+    if (name.size() <= bytes) return name;
+    const auto continues = [&](std::size_t at) {
+        return (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80;
+    };
+    // The start and the end, each cut at a character's start.
+    std::size_t headEnd = bytes - bytes / 2;
+    while (headEnd > 0 && continues(headEnd))
+        --headEnd;
+    std::size_t tailStart = name.size() - bytes / 2;
+    while (tailStart < name.size() && continues(tailStart))
+        ++tailStart;
+    return name.substr(0, headEnd) + "\u2026" + name.substr(tailStart);
+}
+
+std::string drawnName(const std::string& name) {
+    return cutInMiddle(name, kDrawnNameBytes);
 }
 
 RunPictures picturesOf(const ComparisonDetail& detail, const ClusterNames& referenceNames,

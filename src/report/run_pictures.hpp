@@ -13,8 +13,8 @@
 //            two at least (the first in file order among equals), each with the reference
 //            clusters of its reads in the same way, and apart its reads that the reference
 //            lacks
-// Names are cut to `kDrawnNameBytes` bytes (at a UTF-8 character's start), so that the page's
-// size has a bound.
+// Names are cut in the middle to `kDrawnNameBytes` bytes (at UTF-8 characters' starts), so that
+// the page's size has a bound.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +61,12 @@ struct RunPictures {
 RunPictures picturesOf(const ComparisonDetail& detail, const ClusterNames& referenceNames,
                        const ClusterNames& runNames);
 
-// `name` cut to kDrawnNameBytes bytes, with "…" when cut.
-std::string drawnName(std::string name);
+// `name` cut to `bytes` bytes in the middle, its start and its end kept at characters' starts
+// with "…" between them, since names that differ often differ at the end (a path's file name,
+// a run's number); as it is when it fits.
+std::string cutInMiddle(const std::string& name, std::size_t bytes);
+
+// `name` cut in the middle to kDrawnNameBytes bytes.
+std::string drawnName(const std::string& name);
 
 }  // namespace clusterscore::report

@@ -440,15 +440,23 @@ TEST_F(ReportDetail, ThePageDrawsTheTablesNumbers) {
 
 // The page for the README's example files, as the README's command makes it, byte for byte.
 // After a deliberate change, make it again with that command, from the source root:
-//   build/src/clusterscore-report examples/reference.txt examples/clusters.txt --html
-//   tests/fixtures/report/example_page.html
+//   PATH=build/src:$PATH clusterscore-report examples/reference.txt examples/clusters.txt
+//   --html tests/fixtures/report/example_page.html
+// The page shows its command line, so the test gives the very same one, in a folder of its own
+// that holds copies of the example files.
 TEST_F(ReportDetail, TheExamplePageIsTheGoldenOne) {
-    const ProgramRun run = runProgram({"/bin/sh", "-c",
-                                       "cd \"$1\" && exec \"$2\" examples/reference.txt "
-                                       "examples/clusters.txt --html \"$3\"",
-                                       "sh", kSourceRoot, kReport, in("page.html")});
+    fs::create_directories(in("examples"));
+    fs::create_directories(in("tests/fixtures/report"));
+    for (const char* file : {"reference.txt", "clusters.txt"})
+        fs::copy_file(kSourceRoot + "/examples/" + file, in("examples/") + file);
+    const ProgramRun run = runProgram(
+        {"/bin/sh", "-c",
+         "cd \"$1\" && PATH=\"$2:$PATH\" exec clusterscore-report examples/reference.txt "
+         "examples/clusters.txt --html tests/fixtures/report/example_page.html",
+         "sh", in("."), fs::path(kReport).parent_path().string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(slurp(in("page.html")), slurp(kFixtures + "/report/example_page.html"));
+    EXPECT_EQ(slurp(in("tests/fixtures/report/example_page.html")),
+              slurp(kFixtures + "/report/example_page.html"));
 }
 
 // Names from the inputs are text on the page, never markup: a label that looks like HTML comes
