@@ -1,6 +1,9 @@
 // clusterscore-report: scores several runs against one reference, reads matched by name in
 // memory, and prints a row of scores and standard metrics per run.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -301,7 +304,22 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
     return rows;
 }
 
+// Holds each of the standard descriptors that is closed with /dev/null, opened so that using
+// it fails as on a closed one (EBADF), so that no file that the call opens takes its number:
+// a report printed to a closed standard output must fail, not land in an output file.
+void holdClosedStandardDescriptors() {
+    for (const int fd : {0, 1, 2}) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int null = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+        if (null >= 0 && null != fd) {
+            ::dup3(null, fd, O_CLOEXEC);
+            ::close(null);
+        }
+    }
+}
+
 int run(const Options& options, TerminationSignals& signals) {
+    holdClosedStandardDescriptors();
     StagedOutputs staged{std::string(kProgram)};
     // Told before anything exists, so that a signal at any moment leaves the outputs' paths as
     // they were, whatever the call had made or moved by then.
