@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -475,6 +476,168 @@ TEST_F(ReportDetail, NamesAreTextOnThePage) {
     EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
     EXPECT_NE(page.find("a&amp;b&quot;c&#39;d"), std::string::npos);
     EXPECT_NE(page.find("Run &lt;i&gt;"), std::string::npos);
+}
+
+// The text between `open` and the next `close` after it in `page`, or "" when there is none.
+std::string between(const std::string& page, const std::string& open, const std::string& close,
+                    std::size_t from = 0) {
+    const std::size_t start = page.find(open, from);
+    if (start == std::string::npos) return "";
+    const std::size_t end = page.find(close, start + open.size());
+    return page.substr(start + open.size(), end - start - open.size());
+}
+
+// Every `<tag>TEXT</tag>` in `html`, in order.
+std::vector<std::string> texts(const std::string& html, const std::string& tag) {
+    std::vector<std::string> found;
+    const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+    for (std::size_t at = 0; (at = html.find(open, at)) != std::string::npos; ++at)
+        found.push_back(between(html, open, close, at));
+    return found;
+}
+
+// `html` with the five escapes that the page writes undone.
+std::string unescaped(std::string html) {
+    const std::pair<const char*, const char*> escapes[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+    for (const auto& [from, to] : escapes) {
+        for (std::size_t at = 0; (at = html.find(from, at)) != std::string::npos; ++at)
+            html.replace(at, std::strlen(from), to);
+    }
+    return html;
+}
+
+// Names that are not UTF-8, in a run's name or the reference's file name, leave the page
+// well-formed UTF-8: each such byte is the Latin-1 character of its number, and a control
+// character, which HTML does not take, is U+FFFD; UTF-8 names are as they were.
+TEST_F(ReportDetail, ThePageIsUtf8WhateverTheNames) {
+    const std::string truth = in("truth\xff.tsv");
+    writeFile(truth, "r1\ta\nr2\ta\nr3\tb\n");
+    const std::vector<std::string> runs = {"r\xff\xe9", "caf\xc3\xa9", "c\x01\xc2\x85\x85"};
+    const std::vector<std::string> shown = {"r\xc3\xbf\xc3\xa9", "caf\xc3\xa9",
+                                            "c\uFFFD\uFFFD\uFFFD"};
+    std::vector<std::string> arguments = {"truth:" + truth};
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        writeFile(in("run" + std::to_string(r) + ".tsv"), "r1\ta\nr2\tb\nr3\tb\n");
+        arguments.push_back(runs[r] + "=truth:" + in("run" + std::to_string(r) + ".tsv"));
+    }
+    arguments.insert(arguments.end(), {"--html", in("p.html")});
+    const ProgramRun run = report(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string page = slurp(in("p.html"));
+    EXPECT_NE(page.find("<strong>" + in("truth\xc3\xbf.tsv") + "</strong>"), std::string::npos);
+    for (const std::string& name : shown) {
+        EXPECT_NE(page.find("<tr><td>" + name + "</td>"), std::string::npos) << name;
+        EXPECT_NE(page.find("<h2>Run " + name + "</h2>"), std::string::npos) << name;
+    }
+    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3 to decode the page with";
+    const ProgramRun decoded = runProgram(
+        {"/usr/bin/python3", "-c", "import sys; sys.stdin.buffer.read().decode('utf-8')"}, page);
+    EXPECT_EQ(decoded.status, 0) << decoded.err;
+}
+
+// The glossary explains every column of the table, in the table's order, and the table's
+// columns are the tsv report's.
+TEST_F(ReportDetail, TheGlossaryExplainsEveryColumn) {
+    const std::string f = kFixtures + "/convert/";
+    const ProgramRun run =
+        report({"truth:" + f + "truth.tsv", "uc:" + f + "run.uc", "--html", in("p.html")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string page = slurp(in("p.html"));
+    const std::vector<std::string> columns =
+        texts(between(page, "<table class=\"runs\">", "</thead>"), "th");
+    std::string header;
+    for (const std::string& column : columns)
+        header += (header.empty() ? "" : "\t") + column;
+    EXPECT_EQ(header + "\n", run.out.substr(0, run.out.find('\n') + 1));
+    const std::string glossary = between(page, "<dl class=\"glossary\">", "</dl>");
+    EXPECT_EQ(texts(glossary, "dt"), columns);
+    for (const std::string& line : texts(glossary, "dd"))
+        EXPECT_GT(line.size(), 10u) << line;
+}
+
+// The page says what made it: the version, in the generator <meta> right after the charset and
+// in the text, and the command line with each argument quoted so that a shell reads back the
+// very arguments, and escaped for HTML.
+TEST_F(ReportDetail, ThePageShowsItsVersionAndCommandLine) {
+    writeFile(in("truth.tsv"), "r1\ta\nr2\ta\nr3\tb\n");
+    writeFile(in("run.tsv"), "r1\ta\nr2\tb\nr3\tb\n");
+    const std::vector<std::string> arguments = {kReport,
+                                                "-t",
+                                                "2",
+                                                "truth:" + in("truth.tsv"),
+                                                "a<b&c\"d'e f=truth:" + in("run.tsv"),
+                                                "\xff\x01$x`y\\=truth:" + in("run.tsv"),
+                                                "--html",
+                                                in("p.html")};
+    const ProgramRun run = runProgram(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string page = slurp(in("p.html"));
+    EXPECT_NE(page.find("<meta charset=\"utf-8\">\n<meta name=\"generator\" "
+                        "content=\"clusterscore-report " CLUSTERSCORE_VERSION "\">\n"),
+              std::string::npos);
+    EXPECT_NE(page.find("Made by clusterscore-report " CLUSTERSCORE_VERSION ", called as <code>"),
+              std::string::npos);
+    const std::string line = between(page, "called as <code>", "</code>");
+    EXPECT_EQ(line.find_first_of("<>\"'"), std::string::npos) << line;
+    EXPECT_NE(line.find("a&lt;b&amp;c&quot;d"), std::string::npos) << line;
+    if (!fs::exists("/bin/bash")) GTEST_SKIP() << "no bash to read the command line back";
+    const ProgramRun words = runProgram(
+        {"/bin/bash", "-c", "for a in " + unescaped(line) + "; do printf '%s\\0' \"$a\"; done"});
+    ASSERT_EQ(words.status, 0) << words.err;
+    std::string expected;
+    for (const std::string& argument : arguments)
+        expected += argument + '\0';
+    EXPECT_EQ(words.out, expected);
+}
+
+// The page says how the reference was read: its format and file, and a truth table's columns.
+TEST_F(ReportDetail, ThePageSaysHowTheReferenceWasRead) {
+    writeFile(in("truth.tsv"), "read\tgene\nr1\ta\nr2\ta\nr3\tb\n");
+    writeFile(in("rev.tsv"), "a\tr1\na\tr2\nb\tr3\n");
+    writeFile(in("ref.txt"), "1 2\n3\n");
+    writeFile(in("run.txt"), "1\n2 3\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"truth:" + in("truth.tsv"), "truth-rev:" + in("rev.tsv")},
+         "(truth:" + in("truth.tsv") + ", reads from column 1, labels from column 2)"},
+        {{"truth-rev:" + in("rev.tsv"), "truth:" + in("truth.tsv")},
+         "(truth-rev:" + in("rev.tsv") + ", reads from column 2, labels from column 1)"},
+        {{"truth:" + in("truth.tsv"), "truth:" + in("truth.tsv"), "--columns", "read,gene"},
+         "(truth:" + in("truth.tsv") + ", reads from column read, labels from column gene)"},
+        {{"ref=" + in("ref.txt"), in("run.txt")},
+         "<strong>ref</strong> (clusters:" + in("ref.txt") + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--html", in("p.html")});
+        const ProgramRun run = report(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(slurp(in("p.html")).find(c.shown), std::string::npos);
+    }
+}
+
+// A long run name is cut in the middle on the page, its start and its end kept, and whole in
+// the tooltip of the table's cell, of its label under the score chart and of its section.
+TEST_F(ReportDetail, LongRunNamesAreCutInTheMiddle) {
+    writeFile(in("truth.tsv"), "r1\ta\nr2\ta\nr3\tb\n");
+    const std::string name = "start-" + std::string(300, 'm') + "-end";
+    const ProgramRun run = report(
+        {"truth:" + in("truth.tsv"), name + "=truth:" + in("truth.tsv"), "--html", in("p.html")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string page = slurp(in("p.html"));
+    const std::string cell = between(page, "<tr><td title=\"" + name + "\">", "</td>");
+    EXPECT_TRUE(cell.starts_with("start-mm") && cell.ends_with("mm-end")) << cell;
+    EXPECT_NE(cell.find("m\u2026m"), std::string::npos) << cell;
+    EXPECT_LT(cell.size(), 100u);
+    const std::string label =
+        between(page, "rotate(-40)\" text-anchor=\"end\"><title>" + name + "</title>", "</text>");
+    EXPECT_TRUE(label.starts_with("start-") && label.ends_with("-end")) << label;
+    EXPECT_NE(page.find("<h2 title=\"" + name + "\">Run " + cell + "</h2>"), std::string::npos);
 }
 
 // Whatever the input, the page stays small: many runs with long names, clusters with long

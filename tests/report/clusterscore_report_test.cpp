@@ -138,6 +138,59 @@ TEST_F(ReportCli, NamedRunsJoinedOnThreadsScoreAsTheScorer) {
             .out);
 }
 
+// JSON parses whatever bytes the names hold: well-formed UTF-8 as it is, control characters,
+// quotes and backslashes escaped, and each byte that is not UTF-8 as the code point of its
+// number, as Latin-1 reads it ("\u00ff" for 0xff), in the runs' names and the reference's file
+// name alike; the tsv keeps the bytes as given.
+TEST_F(ReportCli, JsonNamesParseWhateverTheirBytes) {
+    const std::string truth = in("truth\xff.tsv");
+    writeFile(truth, "r1\ta\nr2\ta\nr3\tb\n");
+    struct Case {
+        std::string name, json, parsed;  // parsed: as Python's ascii() shows the string read
+    };
+    const Case cases[] = {
+        {"latin\xe9", "latin\\u00e9", "'latin\\xe9'"},
+        {"\xff", "\\u00ff", "'\\xff'"},
+        {"caf\xc3\xa9 \xe2\x80\xa6", "caf\xc3\xa9 \xe2\x80\xa6", "'caf\\xe9 \\u2026'"},
+        {"cut\xe2\x80", "cut\\u00e2\\u0080", "'cut\\xe2\\x80'"},
+        {"q\"b\\c\x01", "q\\\"b\\\\c\\u0001", "'q\"b\\\\c\\x01'"},
+    };
+    std::vector<std::string> arguments = {"truth:" + truth};
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        const std::string run = in("run" + std::to_string(c) + ".tsv");
+        writeFile(run, "r1\ta\nr2\tb\nr3\tb\n");
+        arguments.push_back(cases[c].name + "=truth:" + run);
+    }
+    const ProgramRun tsv = report(arguments);
+    ASSERT_EQ(tsv.status, 0) << tsv.err;
+    const auto rows = rowsOf(tsv.out);
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (std::size_t c = 0; c < std::size(cases); ++c)
+        EXPECT_EQ(rows[c].at(0), cases[c].name);
+
+    arguments.insert(arguments.begin(), {"-f", "json"});
+    const ProgramRun json = report(arguments);
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("truth\\u00ff.tsv\", \"reads\": 3"), std::string::npos) << json.out;
+    std::string parsed = "['truth\\xff.tsv'";
+    for (const Case& c : cases) {
+        EXPECT_NE(json.out.find("{\"run\": \"" + c.json + "\", \"reads\": 3,"), std::string::npos)
+            << c.json << "\n"
+            << json.out;
+        parsed += ", " + c.parsed;
+    }
+    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3 to parse the JSON with";
+    const ProgramRun read =
+        runProgram({"/usr/bin/python3", "-c",
+                    "import json, os, sys\n"
+                    "d = json.load(sys.stdin)\n"
+                    "print(ascii([os.path.basename(d['reference']['name'])] + [r['run'] for r in "
+                    "d['runs']]))"},
+                   json.out);
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, parsed + "]\n");
+}
+
 // The formats show the same figures: json numbers that print as the tsv's text with %g, and
 // text columns; the order of threads changes nothing.
 TEST_F(ReportCli, FormatsAndThreadsAgree) {

@@ -3,19 +3,25 @@
 
     page_in_browser.py REPORT_BINARY SOURCE_ROOT WORK_DIR
 
-Makes two pages: the one for the README's example files, and one for several runs of named
-reads with many clusters. Each is opened from disk, offline, and must render with no console
-message (the page has no script, so any message is an error the browser found: a bad SVG
-attribute, a blocked resource), with no request the page starts for anything outside itself,
-and to a screenshot that is not blank. Exits 77 (skipped) where Chromium or PIL is missing,
-unless CLUSTERSCORE_REQUIRE_BROWSER is set (as CI sets it): then that is a failure.
+Makes three pages: the one for the README's example files, one for several runs of named
+reads with many clusters, and one for runs with long names. Each is opened from disk, offline,
+and must render with no console message (the page has no script, so any message is an error
+the browser found: a bad SVG attribute, a blocked resource), with no request the page starts
+for anything outside itself, and to a screenshot that is not blank. Then each is laid out
+again through the browser's DevTools protocol, at a narrow window and as printed: every column
+of the table of runs must be seen, on screen by scrolling the table alone (the page itself
+does not scroll sideways), in print within the page's width (nothing cut off); screenshots of
+both are left in WORK_DIR. Exits 77 (skipped) where Chromium or PIL is missing, unless
+CLUSTERSCORE_REQUIRE_BROWSER is set (as CI sets it): then that is a failure.
 """
+import base64
 import json
 import os
 import random
 import shutil
 import subprocess
 import sys
+import time
 
 MISSING = 1 if os.environ.get("CLUSTERSCORE_REQUIRE_BROWSER") else 77
 try:
@@ -84,6 +90,128 @@ def check(page, work, name):
     return failures
 
 
+class DevTools:
+    """Chromium driven over --remote-debugging-pipe: JSON messages ended by a NUL byte, the
+    commands on the browser's descriptor 3, the replies and events on its descriptor 4."""
+
+    def __init__(self, url, profile):
+        commands_read, self.commands = os.pipe()
+        self.replies, replies_write = os.pipe()
+        self.browser = subprocess.Popen(
+            ["/bin/sh", "-c", f'exec 3<&{commands_read} 4>&{replies_write}; exec "$@"', "sh",
+             CHROMIUM, *QUIET_BROWSER, "--user-data-dir=" + profile, "--remote-debugging-pipe",
+             url],
+            pass_fds=(commands_read, replies_write), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(commands_read)
+        os.close(replies_write)
+        self.last = 0
+        self.pending = b""
+        page = next(t for t in self.call("Target.getTargets")["targetInfos"]
+                    if t["type"] == "page")
+        self.session = self.call("Target.attachToTarget",
+                                 {"targetId": page["targetId"], "flatten": True})["sessionId"]
+
+    def call(self, method, params=None, on_page=False):
+        self.last += 1
+        message = {"id": self.last, "method": method, "params": params or {}}
+        if on_page:
+            message["sessionId"] = self.session
+        os.write(self.commands, json.dumps(message).encode() + b"\0")
+        while True:
+            while b"\0" not in self.pending:
+                block = os.read(self.replies, 1 << 16)
+                if not block:
+                    raise RuntimeError(f"chromium ended during {method}")
+                self.pending += block
+            raw, self.pending = self.pending.split(b"\0", 1)
+            reply = json.loads(raw)
+            if reply.get("id") == self.last:
+                if "error" in reply:
+                    raise RuntimeError(f"{method}: {reply['error']}")
+                return reply.get("result", {})
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate",
+                           {"expression": expression, "returnByValue": True}, on_page=True)
+        return result["result"].get("value")
+
+    def close(self):
+        try:
+            self.call("Browser.close")
+        except RuntimeError:
+            pass
+        os.close(self.commands)
+        os.close(self.replies)
+        self.browser.wait(timeout=60)
+
+
+# Each header cell of the table of runs is scrolled into view, its right edge at the right of
+# the table's box, and must then lie inside that box and inside the window; the cells that do
+# not are returned, with the page's own width if it is wider than the window.
+SEEN_ON_SCREEN = """(() => {
+  const box = document.querySelector('table.runs').parentElement;
+  const edge = box.getBoundingClientRect();
+  const hidden = [];
+  for (const th of document.querySelectorAll('table.runs th')) {
+    th.scrollIntoView({block: 'nearest', inline: 'end'});
+    const r = th.getBoundingClientRect();
+    if (r.left < edge.left - 0.5 || r.right > Math.min(edge.right, innerWidth) + 0.5)
+      hidden.push(th.textContent);
+  }
+  box.scrollLeft = 0;
+  const page = document.documentElement.scrollWidth;
+  return {hidden: hidden, page: page > innerWidth ? page : 0};
+})()"""
+
+# As printed: no cell of the table reaches past the page's width, and its box scrolls nothing.
+SEEN_IN_PRINT = """(() => {
+  const width = document.documentElement.clientWidth;
+  const box = document.querySelector('table.runs').parentElement;
+  const cut = [...document.querySelectorAll('table.runs th, table.runs td')]
+    .filter(cell => cell.getBoundingClientRect().right > width + 0.5)
+    .map(cell => cell.textContent);
+  return {hidden: cut, page: box.scrollWidth > box.clientWidth + 0.5 ? box.scrollWidth : 0};
+})()"""
+
+# (media, window width): a phone's width, and A4 paper's printable width at 96 pixels an inch
+# less Chromium's margins (210 mm is 794 px; Letter leaves a little more).
+LAYOUTS = [("screen", 480, SEEN_ON_SCREEN), ("print", 700, SEEN_IN_PRINT)]
+
+
+def check_layout(page, work, name):
+    failures = []
+    profile = os.path.join(work, name + ".devtools-profile")
+    shutil.rmtree(profile, ignore_errors=True)
+    browser = DevTools("file://" + os.path.abspath(page), profile)
+    try:
+        for _ in range(100):
+            if browser.evaluate("document.readyState") == "complete":
+                break
+            time.sleep(0.05)
+        for media, width, seen in LAYOUTS:
+            browser.call("Emulation.setDeviceMetricsOverride",
+                         {"width": width, "height": 1200, "deviceScaleFactor": 1,
+                          "mobile": False}, on_page=True)
+            browser.call("Emulation.setEmulatedMedia", {"media": media}, on_page=True)
+            found = browser.evaluate(seen)
+            where = f"{name}, {media} at {width} px"
+            if found is None:
+                failures.append(f"{where}: no table of runs")
+                continue
+            if found["hidden"]:
+                failures.append(f"{where}: columns not seen: {found['hidden']}")
+            if found["page"]:
+                failures.append(f"{where}: {found['page']} px wide, wider than the window")
+            shot = browser.call("Page.captureScreenshot", {"format": "png"}, on_page=True)
+            with open(os.path.join(work, f"{name}-{media}-{width}.png"), "wb") as f:
+                f.write(base64.b64decode(shot["data"]))
+    finally:
+        browser.close()
+        shutil.rmtree(profile, ignore_errors=True)
+    return failures
+
+
 def named_inputs(work):
     """A truth table and three runs of it, as an MMseqs2 TSV, with many clusters."""
     rng = random.Random(11)
@@ -117,14 +245,25 @@ def main():
     subprocess.run([report, "examples/reference.txt", "examples/clusters.txt", "--html", example],
                    cwd=root, check=True, capture_output=True)
     larger = os.path.join(work, "larger.html")
-    subprocess.run([report, *named_inputs(work), "--html", larger], check=True,
+    inputs = named_inputs(work)
+    subprocess.run([report, *inputs, "--html", larger], check=True, capture_output=True)
+    # Runs whose names are longer than their cells, one with bytes that are not UTF-8.
+    long_names = os.path.join(work, "long-names.html")
+    truth = inputs[0].split(":", 1)[1]
+    named = [os.fsencode(f"{'assembly-' * 12}{i}=truth:{truth}") for i in range(3)]
+    named.append(b"\xff\xfe" + b"x" * 120 + b"=truth:" + os.fsencode(truth))
+    subprocess.run([report, inputs[0], *named, "--html", long_names], check=True,
                    capture_output=True)
-    failures = check(example, work, "example") + check(larger, work, "larger")
+    pages = [(example, "example"), (larger, "larger"), (long_names, "long-names")]
+    failures = []
+    for page, name in pages:
+        failures += check(page, work, name) + check_layout(page, work, name)
     for failure in failures:
         print(failure)
     if failures:
         sys.exit(1)
-    print("both pages render offline with no console message, no outside request, and ink")
+    print("the pages render offline with no console message, no outside request, and ink, "
+          "and show every column of the table at a narrow window and in print")
 
 
 if __name__ == "__main__":
