@@ -281,11 +281,11 @@ void StagedOutputs::commit() {
         const std::lock_guard guard(mutex_);
         if (state_ != State::staging)
             throw OutputError(staged_.empty() ? "" : staged_.front().target, kStopped);
-        for (const Staged& file : staged_) {
-            if (!file.target.empty() && file.descriptor < 0 && isFolder(file.target))
-                throw OutputError(file.target, kFolder);
-        }
         try {
+            for (const Staged& file : staged_) {
+                if (!file.target.empty() && file.descriptor < 0 && isFolder(file.target))
+                    throw OutputError(file.target, kFolder);
+            }
             for (Staged& file : staged_) {
                 if (file.target.empty()) {
                     ::unlink(file.path.c_str());
@@ -301,6 +301,8 @@ void StagedOutputs::commit() {
             }
         } catch (...) {
             putBack();
+            state_ = State::settled;
+            removeStaging();
             throw;
         }
         state_ = State::committed;

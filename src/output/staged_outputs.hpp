@@ -18,8 +18,9 @@
 // in the order created, keeping what each replaces in its staging folder (exchanged with it by
 // renameat2, which also spares ext4 the write-back of a rename over a large file; a hard link
 // kept, or the old file moved aside, where the file system cannot), and then writes each
-// in-place target's content to it. A move or a write that fails puts back every file that the
-// moves replaced (and removes those that replaced nothing) before it throws. `keep()` then
+// in-place target's content to it. A commit that fails puts back every file that the moves
+// replaced (and removes those that replaced nothing) and the staging, as `abandon` does, before
+// it throws. `keep()` then
 // drops what the moves replaced and every staging folder. `abandon()`, or destruction without
 // `keep`, puts back what a commit replaced and removes everything the call made, so that the
 // targets are as they were; an in-place target that was written cannot be taken back, which is
