@@ -75,8 +75,10 @@ shares reads with) and lacking (its reads that the other side does not list). Su
 run's reference rows, overlap is the sum behind its sensitivity; over its run rows, the sum
 behind its precision.
 
-Files given to --per-cluster and --html appear whole when the call succeeds, replacing what
-stood there, and are left as they were when it fails.
+Files given to --per-cluster and --html appear whole when the call succeeds, all of them
+before the table of runs is printed, and are left as they were when it fails or is stopped.
+Each replaces an earlier output of its option, or an empty file; any other file only with
+--force. A FIFO, a device or /dev/stdout is written in place once the rest is done.
 
 Standard error gets one line per input. An input error, an empty reference, or a run that
 shares no read with the reference fails the call, and nothing is printed on standard output.
