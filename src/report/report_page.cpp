@@ -26,8 +26,8 @@ th, td { border: 1px solid #999; padding: 0.2em 0.4em; }
 td { text-align: right; font-variant-numeric: tabular-nums; } td:first-child { text-align: left; }
 th { background: #eee; }
 div.wide { overflow-x: auto; }
-table.runs td { white-space: nowrap; }
-table.runs td:first-child { min-width: 6em; max-width: 14em; white-space: normal;
+table.runs th, table.runs td { padding: 0.2em 0.3em; } table.runs td { white-space: nowrap; }
+table.runs td:first-child { min-width: 12em; max-width: 16em; white-space: normal;
   overflow-wrap: anywhere; background: #fff; }
 table.runs td:first-child, table.runs th:first-child { position: sticky; left: 0; }
 p.note { color: #444; font-size: 0.9em; }
@@ -42,7 +42,10 @@ svg .axis { stroke: #111; stroke-width: 1; }
 svg .grid { stroke: #ccc; stroke-width: 1; }
 svg rect.bar { stroke: #fff; stroke-width: 0.5; }
 section.run { break-inside: avoid-page; }
-@media (max-width: 40em) { body { margin: 0.6em; } table.runs td:first-child { max-width: 9em; } }
+@media (max-width: 40em) {
+  body { margin: 0.6em; }
+  table.runs td:first-child { min-width: 7em; max-width: 9em; }
+}
 @media print {
   body { margin: 0; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
