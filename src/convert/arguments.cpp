@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "io/escape.hpp"
+#include "io/given_files.hpp"
 #include "io/open_input.hpp"
+#include "names/format_words.hpp"
 #include "names/table_options.hpp"
 
 #ifndef CLUSTERSCORE_VERSION
@@ -73,7 +75,7 @@ Example:
 
 Input parseInput(std::string_view argument) {
     const std::size_t colon = argument.find(':');
-    if (colon == std::string_view::npos) {
+    if (colon == std::string_view::npos || namesExistingFile(std::string(argument))) {
         throw UsageError{"input " + quoteBytes(argument) +
                          " has no format: write FORMAT:FILE, e.g. cdhit:run.clstr"};
     }
@@ -89,12 +91,24 @@ Input parseInput(std::string_view argument) {
         }
     }
     const auto format = formatNamed(prefix);
-    if (!format) {
-        throw UsageError{"unknown format " + quoteBytes(prefix) +
-                         " (expected cdhit, uc, mmseqs, truth or truth-rev)"};
-    }
+    if (!format) throw UsageError{unknownFormatMessage(prefix, false)};
     if (colon + 1 == argument.size()) throw UsageError{"no file after " + quoteBytes(argument)};
     return Input{*format, std::string(argument.substr(colon + 1)), name, {}};
+}
+
+// Inputs that name one file, which would be converted twice.
+std::vector<std::string> inputNotes(const std::vector<Input>& inputs,
+                                    const std::vector<std::string>& arguments) {
+    std::vector<std::string> paths;
+    for (const Input& input : inputs)
+        paths.push_back(input.path);
+    std::vector<std::string> notes;
+    for (const RepeatedFile& repeated : repeatedFiles(paths)) {
+        notes.push_back("warning: inputs " + quoteBytes(arguments[repeated.earlier]) + " and " +
+                        quoteBytes(arguments[repeated.later]) +
+                        " are one file: it is converted twice");
+    }
+    return notes;
 }
 
 }  // namespace
@@ -102,10 +116,12 @@ Input parseInput(std::string_view argument) {
 std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) {
     Options options;
     CommandLine line(argc, argv);
+    std::vector<std::string> arguments;  // each input's as given
     while (line.next()) {
         const std::string_view argument = line.argument();
         if (line.isOperand()) {
             options.inputs.push_back(parseInput(argument));
+            arguments.emplace_back(argument);
         } else if (argument == "-h" || argument == "--help") {
             out << kUsageHead << kTableOptionsHelp << kUsageTail;
             return std::nullopt;
@@ -139,6 +155,7 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
             "standard input (\"-\") can be read only once: give \"-\" for one "
             "input at most"};
     }
+    options.notes = inputNotes(options.inputs, arguments);
     return options;
 }
 

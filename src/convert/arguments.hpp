@@ -1,9 +1,12 @@
 // clusterscore-convert's command line.
 //
 // `parseArguments` reads the options and the inputs, each `[NAME=]FORMAT:FILE`, into `Options`.
-// It prints the help or the version to `out` and returns nullopt when asked for either. A
-// command line that cannot be run throws `UsageError` with the message to show; it looks at
-// nothing on disk.
+// An argument that names an existing file is that file, whatever '=' or ':' it holds, and so
+// lacks a format; an unknown FORMAT is refused with the nearest format
+// (names/format_words.hpp). It prints the help or the version to `out` and returns nullopt when
+// asked for either. A command line that cannot be run throws `UsageError` with the message to
+// show. Paths are looked at on disk by a stat only, never opened: for the existing files, and
+// for the notes, which warn of one file given as two inputs.
 #pragma once
 
 #include <optional>
@@ -29,6 +32,7 @@ struct Options {
     std::optional<std::string> readIds;  // an earlier call's read_ids.tsv
     TableRules table;                    // --header, --no-header and --columns
     std::vector<Input> inputs;
+    std::vector<std::string> notes;  // "warning: ...", to print before the inputs are read
 };
 
 std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out);

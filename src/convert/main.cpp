@@ -176,6 +176,8 @@ int main(int argc, char** argv) {
             if (!parsed) return std::cout.flush() ? 0 : 1;
             Options options = std::move(*parsed);
             nameOutputs(options);
+            for (const std::string& note : options.notes)
+                printError(note);
             return run(options, signals);
         },
         printError);

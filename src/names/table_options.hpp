@@ -2,8 +2,10 @@
 //
 // `readTableOption` takes the current argument when it is one of them, into `rules`, and says
 // whether it was: `-c/--columns READ,LABEL` (each a 1-based column number or a header name),
-// `--header` and `--no-header`. `checkTableOptions` refuses --columns when no input is a truth
-// table, the only kind it applies to. Both throw `UsageError`.
+// `--header` and `--no-header`. It refuses columns that cannot be two: not two, a number 0 or
+// past any line (more than six digits), or twice the same column; and --header with
+// --no-header. `checkTableOptions` refuses --columns when no input is a truth table, the only
+// kind it applies to. Both throw `UsageError`.
 #pragma once
 
 #include <span>

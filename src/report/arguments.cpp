@@ -3,7 +3,9 @@
 #include <string_view>
 
 #include "io/escape.hpp"
+#include "io/given_files.hpp"
 #include "io/open_input.hpp"
+#include "names/format_words.hpp"
 #include "names/table_options.hpp"
 #include "util/available_cores.hpp"
 
@@ -93,36 +95,78 @@ bool isFileName(std::string_view name) {
     return !name.empty() && name.find('/') == std::string_view::npos;
 }
 
-Input parseInput(std::string_view argument) {
+struct GivenInput {
     Input input;
+    std::string argument;
+    bool named = false;  // with NAME=
+};
+
+GivenInput parseInput(std::string_view argument) {
+    GivenInput given{{}, std::string(argument)};
+    Input& input = given.input;
     std::string_view rest = argument;
-    // NAME= counts only where it stands before a format or a plain file name without '/'.
+    // A file that exists is taken whole; NAME= counts only where it stands before a format or a
+    // plain file name without '/'.
     const std::size_t equals = rest.find('=');
     const std::size_t colon = rest.find(':');
     const std::size_t slash = rest.find('/');
-    if (equals != std::string_view::npos && equals < slash && equals < colon) {
+    if (!namesExistingFile(given.argument) && equals != std::string_view::npos && equals < slash &&
+        equals < colon) {
         const std::string_view name = rest.substr(0, equals);
         if (!isFileName(name)) {
             throw UsageError{"run name " + quoteBytes(name) + " in " + quoteBytes(argument) +
                              " is empty: write NAME=FILE or NAME=FORMAT:FILE"};
         }
         input.name = name;
+        given.named = true;
         rest.remove_prefix(equals + 1);
     }
-    if (const std::size_t at = rest.find(':'); at != std::string_view::npos) {
+    const std::size_t at = rest.find(':');
+    if (at != std::string_view::npos && !namesExistingFile(std::string(rest))) {
         const std::string_view prefix = rest.substr(0, at);
         if (prefix == "clusters") {
             rest.remove_prefix(at + 1);
         } else if (const auto format = formatNamed(prefix)) {
             input.format = *format;
             rest.remove_prefix(at + 1);
+        } else if (looksLikeFormatWord(prefix)) {
+            throw UsageError{unknownFormatMessage(prefix, true)};
         }
     }
     if (rest.empty()) throw UsageError{"no file in " + quoteBytes(argument)};
     input.path = rest;
     if (input.name.empty())
         input.name = input.path == kStandardInputPath ? kStandardInputName : input.path;
-    return input;
+    return given;
+}
+
+// What the call should be told of its inputs before they are read: a pipe listed by its
+// descriptor's path, and one file given twice.
+std::vector<std::string> inputNotes(const std::vector<GivenInput>& given) {
+    std::vector<std::string> notes;
+    for (const GivenInput& each : given) {
+        if (each.named || !isDescriptorPath(each.input.path)) continue;
+        const std::string_view format =
+            each.input.format ? formatName(*each.input.format) : std::string_view("clusters");
+        notes.push_back("note: the pipe " + quoteBytes(each.input.path) +
+                        " (such as <(zcat run.gz)) is listed as " + quoteBytes(each.input.name) +
+                        ": to name it, write NAME=FORMAT:<(...), e.g. run1=" + std::string(format) +
+                        ":<(...)");
+    }
+    std::vector<std::string> paths;
+    for (const GivenInput& each : given)
+        paths.push_back(each.input.path);
+    for (const RepeatedFile& repeated : repeatedFiles(paths)) {
+        const std::string& first = given[repeated.earlier].argument;
+        const std::string& second = given[repeated.later].argument;
+        notes.push_back(repeated.earlier == 0
+                            ? "warning: the reference " + quoteBytes(first) + " and the run " +
+                                  quoteBytes(second) +
+                                  " are one file: the run is scored against itself"
+                            : "warning: runs " + quoteBytes(first) + " and " + quoteBytes(second) +
+                                  " are one file: it is read and scored twice");
+    }
+    return notes;
 }
 
 OutputFormat outputFormatNamed(const std::string& name) {
@@ -160,10 +204,12 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
     Options options;
     options.commandLine.assign(argv, argv + argc);
     CommandLine line(argc, argv);
+    std::vector<GivenInput> given;
     while (line.next()) {
         const std::string_view argument = line.argument();
         if (line.isOperand()) {
-            options.inputs.push_back(parseInput(argument));
+            given.push_back(parseInput(argument));
+            options.inputs.push_back(given.back().input);
         } else if (argument == "-h" || argument == "--help") {
             out << kUsageHead << kTableOptionsHelp << kUsageTail;
             return std::nullopt;
@@ -178,7 +224,7 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
             options.perClusterPath = outputPathNamed(line.value("--per-cluster"), "--per-cluster");
         } else if (line.isOption("", "--html")) {
             options.htmlPath = outputPathNamed(line.value("--html"), "--html");
-        } else if (argument == "--force") {
+        } else if (line.isFlag("--force")) {
             options.force = true;
         } else if (!readTableOption(line, options.table)) {
             throw UsageError{"unknown option " + quoteBytes(argument)};
@@ -204,6 +250,7 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
                          quoteBytes(options.htmlPath) + ": give each its own"};
     }
     if (options.threads == 0) options.threads = availableCores();
+    options.notes = inputNotes(given);
     return options;
 }
 

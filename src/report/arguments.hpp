@@ -2,12 +2,17 @@
 //
 // `parseArguments` reads the options and the inputs, REFERENCE first, each written
 // `[NAME=][FORMAT:]FILE`. FORMAT is one of the converter's (`cdhit`, `uc`, `mmseqs`, `truth`,
-// `truth-rev`) or `clusters`, the scorer's cluster files, which is the default: an argument is
-// taken as FILE whole unless what stands before its first ':' is a format, optionally after
-// NAME=, and NAME= is recognised before a ':' or a format only, so "./a=b.txt" is a file. It
-// prints the help or the version to `out` and returns nullopt when asked for either. A command
-// line that cannot be run throws `UsageError` (among them one file given for both --per-cluster
-// and --html, or either given as "-"); nothing on disk is looked at.
+// `truth-rev`) or `clusters`, the scorer's cluster files, which is the default. An argument
+// that names an existing file is that file, whatever '=' or ':' it holds; so is what follows
+// NAME=. Otherwise NAME= is recognised before a ':' or a format only, so "./a=b.txt" is a file,
+// and what stands before the first ':' is the format when it is one; when it is not one but
+// reads as a format's name (names/format_words.hpp), the argument is refused with the nearest
+// format, and otherwise the argument is FILE whole. It prints the help or the version to `out`
+// and returns nullopt when asked for either. A command line that cannot be run throws
+// `UsageError` (among them one file given for both --per-cluster and --html, or either given
+// as "-"). Paths are looked at on disk by a stat only, never opened: for the existing files,
+// and for the notes, which say that an unnamed pipe (/dev/fd/N) is listed as its path and that
+// one file is given twice.
 #pragma once
 
 #include <optional>
@@ -37,6 +42,7 @@ struct Options {
     bool force = false;          // --force: the outputs may replace files that are not theirs
     std::vector<Input> inputs;
     std::vector<std::string> commandLine;  // the call's arguments as given, program first
+    std::vector<std::string> notes;        // "note: ..." and "warning: ...", to print first
     // Whether the call writes what needs each cluster's name and matches.
     bool wantsClusterDetail() const { return !perClusterPath.empty() || !htmlPath.empty(); }
 };

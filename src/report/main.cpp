@@ -359,6 +359,8 @@ int main(int argc, char** argv) {
         [&] {
             auto parsed = parseArguments(argc, argv, std::cout);
             if (!parsed) return std::cout.flush() ? 0 : 1;
+            for (const std::string& note : parsed->notes)
+                printError(note);
             return run(*parsed, signals);
         },
         printError);

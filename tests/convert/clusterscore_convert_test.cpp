@@ -206,7 +206,7 @@ TEST_F(ConvertCli, UsageAndInputErrors) {
         {{"clstr:a"},
          2,
          "clusterscore-convert: unknown format \"clstr\" (expected cdhit, uc, mmseqs, truth or "
-         "truth-rev)\n" +
+         "truth-rev): did you mean cdhit:? (CD-HIT .clstr output)\n" +
              tryHelp},
         {{"--out", "d", "truth:a"},
          2,
@@ -496,7 +496,7 @@ TEST_F(ConvertCli, StandardInputAndPipesNameTheirOutputs) {
              tryHelp},
         {{"x=clstr:x.tsv"},
          "clusterscore-convert: unknown format \"clstr\" (expected cdhit, uc, mmseqs, truth or "
-         "truth-rev)\n" +
+         "truth-rev): did you mean cdhit:? (CD-HIT .clstr output)\n" +
              tryHelp},
         {{"-r", "r.fq", "-i", "read_ids.tsv", "truth:x.tsv"},
          "clusterscore-convert: --reads and --read-ids both fix the numbering: give one of "

@@ -242,7 +242,9 @@ TEST_F(ReportDetail, LargeRandomRunsOnAnyThreads) {
             expectTableAgreesWithReport(table, plain.out);
         }
         EXPECT_EQ(table, first);
-        call.insert(call.end(), {"--per-cluster", in("t.tsv.gz")});
+        for (std::string& argument : call) {
+            if (argument == in("t.tsv")) argument = in("t.tsv.gz");
+        }
         ASSERT_EQ(report(call).status, 0);
         EXPECT_EQ(inflated(in("t.tsv.gz")), first);
     }

@@ -336,7 +336,9 @@ TEST_F(ReportCli, ErrorsLeaveStandardOutputEmpty) {
              ":1: invalid read identifier \"x\": it has no decimal digits\n"},
         {{in("ref.txt"), in("ref.txt"), in("other.txt")},
          1,
-         "clusterscore-report: " + in("ref.txt") + ": 3 reads in 1 cluster (the reference)\n" +
+         "clusterscore-report: warning: the reference \"" + in("ref.txt") + "\" and the run \"" +
+             in("ref.txt") + "\" are one file: the run is scored against itself\n" +
+             "clusterscore-report: " + in("ref.txt") + ": 3 reads in 1 cluster (the reference)\n" +
              "clusterscore-report: " + in("ref.txt") +
              ": 3 reads in 1 cluster; 0 not in the reference; lacks 0 of its 3 reads\n" +
              "clusterscore-report: " + in("other.txt") +
