@@ -5,6 +5,8 @@
 #include <numeric>
 #include <utility>
 
+#include "util/utf8_text.hpp"
+
 namespace clusterscore::report {
 
 namespace {
@@ -43,15 +45,19 @@ void fillParts(std::vector<std::pair<std::uint32_t, std::uint64_t>> shares,
 
 std::string cutInMiddle(const std::string& name, std::size_t bytes) {
     if (name.size() <= bytes) return name;
-    const auto continues = [&](std::size_t at) {
-        return (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80;
+    // Whether a cut at `at` would fall inside a well-formed UTF-8 character; bytes that are
+    // not UTF-8 are cut where they fall.
+    const auto splits = [&](std::size_t at) {
+        for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
+            if (utf8SequenceLength(name, at - back) > back) return true;
+        }
+        return false;
     };
-    // The start and the end, each cut at a character's start.
     std::size_t headEnd = bytes - bytes / 2;
-    while (headEnd > 0 && continues(headEnd))
+    while (headEnd > 0 && splits(headEnd))
         --headEnd;
     std::size_t tailStart = name.size() - bytes / 2;
-    while (tailStart < name.size() && continues(tailStart))
+    while (tailStart < name.size() && splits(tailStart))
         ++tailStart;
     return name.substr(0, headEnd) + "\u2026" + name.substr(tailStart);
 }
