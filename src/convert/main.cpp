@@ -1,15 +1,18 @@
 // clusterscore-convert: turns the outputs of clustering tools, and truth tables, into cluster
 // files whose read identifiers agree across every file of one call.
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/arguments.hpp"
+#include "convert/numbered_name.hpp"
 #include "output/output_file.hpp"
 #include "convert/output_files.hpp"
 #include "convert/output_folder.hpp"
@@ -46,10 +49,27 @@ constexpr const char* kEmptyReference =
     "holds no reads, so no input can share a read with it (the reference is the first input, "
     "or the --reads or --read-ids file)";
 
+// Tool outputs numbered by this call alone, said once every input is read: their identifiers
+// are their reads' order in this call.
+constexpr const char* kFreshNumbering =
+    "warning: no truth table, --read-ids or --reads in this call: the identifiers of its files "
+    "are numbered afresh and agree with no other call's; convert the truth in the same call, or "
+    "give --read-ids with the read_ids.tsv of the call that converted it";
+
 // The name that summaries and progress give an input: its NAME when the user gave one, else
 // the path as typed ("standard input" for "-").
 std::string shownName(const Input& input, const ByteSource& source) {
     return input.name.empty() ? source.name : input.name;
+}
+
+// The name of reference read `number`: the reference's first read, or else the name that
+// read_ids.tsv, being written, gives it (read back only for an input that lacks reads).
+std::string nameOfNumber(std::optional<std::uint32_t> number, const Reference& reference,
+                         OutputFile& readIds) {
+    if (!number) return {};
+    if (*number == 0) return reference.first;
+    readIds.sync();
+    return nameNumbered(readIds.path(), *number);
 }
 
 int run(Options& options, TerminationSignals& signals) {
@@ -115,6 +135,8 @@ int run(Options& options, TerminationSignals& signals) {
                                     "numbered after them"));
     }
 
+    // The first input's format, when it is the reference.
+    std::optional<InputFormat> referenceFormat;
     std::vector<std::string> written;
     for (const Input& input : options.inputs) {
         const ByteSource source = openInput(input.path);
@@ -145,17 +167,32 @@ int run(Options& options, TerminationSignals& signals) {
         if (reference.name.empty() && builder.counts().reads == 0) {
             throw InputError(source.name, kEmptyReference);
         }
-        printError(summaryOf(shown, builder.counts(), reference));
+        if (referenceFormat && isToolOutput(*referenceFormat) && isTruthTable(input.format))
+            printError("warning: " + swappedOrderWarning(shown, reference.name));
+        InputCounts counts = builder.counts();
+        if (!reference.name.empty() && counts.referenceReadsSeen > 0 &&
+            counts.referenceReadsSeen < reference.reads) {
+            counts.firstLacking = nameOfNumber(builder.firstLacking(), reference, *readIds);
+        }
+        printError(summaryOf(shown, counts, reference));
         if (reference.name.empty()) {
             reference.name = shown;
-            reference.first = builder.counts().firstRead;
+            reference.first = counts.firstRead;
             reference.reads = names.size();
+            reference.firstMayBeHeader = isTruthTable(input.format) &&
+                                         options.table.header == HeaderRule::detect &&
+                                         notes.headerLine == 0;
+            referenceFormat = input.format;
         }
         const std::unique_ptr<OutputFile> output = folder.create(input.output);
         writeClusters(*output, clustering);
         output->finish();
         written.push_back(input.output);
     }
+    const bool truthGiven =
+        std::any_of(options.inputs.begin(), options.inputs.end(),
+                    [](const Input& input) { return isTruthTable(input.format); });
+    if (!truthGiven && !options.reads && !options.readIds) printError(kFreshNumbering);
     readIds->finish();
     written.push_back(kReadIdsName);
     folder.commit(written);

@@ -49,6 +49,13 @@ bool allDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// For a line of one field that holds commas: the file is most likely comma-separated.
+std::string commaHint(std::string_view line, std::size_t fields) {
+    if (fields != 1 || line.find(',') == std::string_view::npos) return {};
+    return "; the file looks comma-separated, but the format wants a tab between columns "
+           "(convert it, e.g. with tr , '\\t')";
+}
+
 constexpr std::size_t kBatch = 256;
 
 class Parser {
@@ -162,7 +169,7 @@ class Parser {
         if (found < N || (found > N && !more)) {
             fail("expected " + std::to_string(N) + (more ? " or more" : "") +
                  " tab-separated columns, found " + std::to_string(found) + " in " +
-                 quoteBytes(text));
+                 quoteBytes(text) + commaHint(text, found));
         }
         return found;
     }
@@ -368,7 +375,8 @@ void parsePickedColumns(Parser& parser, const TableRules& rules) {
         if (fields.size() < needed) {
             parser.fail("expected " + std::to_string(needed) +
                         " or more tab-separated columns (--columns), found " +
-                        std::to_string(fields.size()) + " in " + quoteBytes(parser.line()));
+                        std::to_string(fields.size()) + " in " + quoteBytes(parser.line()) +
+                        commaHint(parser.line(), fields.size()));
         }
         if (fields[label].empty()) parser.fail("empty cluster in " + quoteBytes(parser.line()));
         parser.emit(fields[label], fields[read]);

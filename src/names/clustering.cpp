@@ -1,6 +1,7 @@
 #include "names/clustering.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "io/escape.hpp"
@@ -135,6 +136,18 @@ void ClusteringBuilder::record(const ResolvedBatch& batch) {
         memberRead_.push_back(item.read);
     }
     if (batch.error) std::rethrow_exception(batch.error);
+}
+
+std::optional<std::uint32_t> ClusteringBuilder::firstLacking() const {
+    const std::uint64_t reads = rules_.referenceReads;
+    for (std::uint64_t word = 0; word * 64 < reads; ++word) {
+        const std::uint64_t listed = word < listed_.size() ? listed_[word] : 0;
+        if (listed == ~std::uint64_t{0}) continue;
+        const std::uint64_t read = word * 64 + static_cast<unsigned>(std::countr_one(listed));
+        if (read < reads) return static_cast<std::uint32_t>(read);
+        break;
+    }
+    return std::nullopt;
 }
 
 Clustering ClusteringBuilder::finish() {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,7 +48,8 @@ struct InputCounts {
     std::uint64_t outsideReference = 0;  // reads that the reference lacks
     std::string firstOutside;            // the first of them
     std::uint64_t referenceReadsSeen = 0;
-    std::string firstRead;  // the first read's name
+    std::string firstRead;     // the first read's name
+    std::string firstLacking;  // a reference read that the input lacks, when known (see summaries)
 };
 
 // Memberships with their clusters numbered and their reads fingerprinted, holding copies of the
@@ -99,6 +101,9 @@ class ClusteringBuilder {
     void record(const ResolvedBatch& batch);
     Clustering finish();
     const InputCounts& counts() const { return counts_; }
+    // The lowest reference number that the input does not list, when it lacks one: the first
+    // such read in the reference's order. One pass over a bit a reference read.
+    std::optional<std::uint32_t> firstLacking() const;
 
   private:
     [[noreturn]] void fail(std::uint64_t line, const std::string& what) const;

@@ -9,14 +9,27 @@ std::string plural(std::uint64_t count, const std::string& noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
+bool isTruthTable(std::optional<InputFormat> format) {
+    return format == InputFormat::truth || format == InputFormat::truthReversed;
+}
+
+bool isToolOutput(std::optional<InputFormat> format) {
+    return format == InputFormat::cdhit || format == InputFormat::uc ||
+           format == InputFormat::mmseqs;
+}
+
 // "clu.tsv: 9 reads in 3 clusters; 1 not in the reference (first: "x"); lacks 2 of its 10
-// reads", or an error when the input shares no read with the reference.
+// reads (first: "y")", or an error when the input holds no reads or shares none with the
+// reference.
 std::string summaryOf(const std::string& path, const InputCounts& counts,
                       const Reference& reference) {
     std::string line =
         path + ": " + plural(counts.reads, "read") + " in " + plural(counts.clusters, "cluster");
     if (reference.name.empty()) return line + " (the reference)";
-    if (counts.reads > 0 && reference.reads > 0 && counts.referenceReadsSeen == 0) {
+    if (counts.reads == 0) {
+        throw InputError(path, "holds no reads; did the tool that wrote it finish?");
+    }
+    if (reference.reads > 0 && counts.referenceReadsSeen == 0) {
         throw InputError(path, "no read in common with the reference, " + reference.name +
                                    ": here " + quoteBytes(counts.firstRead) + ", there " +
                                    quoteBytes(reference.first) +
@@ -25,9 +38,21 @@ std::string summaryOf(const std::string& path, const InputCounts& counts,
     line += "; " + std::to_string(counts.outsideReference) + " not in the reference";
     if (counts.outsideReference > 0 && !counts.firstOutside.empty())
         line += " (first: " + quoteBytes(counts.firstOutside) + ")";
-    line += "; lacks " + std::to_string(reference.reads - counts.referenceReadsSeen) + " of its " +
-            plural(reference.reads, "read");
+    const std::uint64_t lacks = reference.reads - counts.referenceReadsSeen;
+    line += "; lacks " + std::to_string(lacks) + " of its " + plural(reference.reads, "read");
+    if (lacks > 0 && !counts.firstLacking.empty()) {
+        line += " (first: " + quoteBytes(counts.firstLacking);
+        if (reference.firstMayBeHeader && counts.firstLacking == reference.first)
+            line += ", the reference's first line: if it is a header, --header skips it";
+        line += ")";
+    }
     return line;
+}
+
+std::string swappedOrderWarning(const std::string& name, const std::string& reference) {
+    return name + ": a truth table given after " + reference +
+           ", a tool's output: the first input is the reference that the others are measured "
+           "against; give the truth first";
 }
 
 std::vector<std::string> warningsAbout(const std::string& path, InputFormat format,

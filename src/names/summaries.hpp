@@ -1,13 +1,18 @@
 // The lines that clusterscore-convert writes to standard error about each input.
 //
 // `summaryOf` gives an input's summary line, "NAME: R reads in C clusters; N not in the
-// reference (first: "x"); lacks M of its K reads", or "(the reference)" for the first input
-// when nothing else is; it throws `InputError` when the input shares no read with a reference
-// that holds reads. `warningsAbout` gives the warnings an input calls for: CD-HIT names that
-// look cut short, and reads repeated in --uc input.
+// reference (first: "x"); lacks M of its K reads (first: "y")", or "(the reference)" for the
+// first input when nothing else is; the lacking read is named when the counts know it, with a
+// hint when it is a truth table's first line, which may be a header of words that the header
+// detection does not know. It throws `InputError` when the input holds no reads (an output that
+// its tool did not finish) or shares none with the reference. `warningsAbout` gives the
+// warnings an input calls for: CD-HIT names that look cut short, and reads repeated in --uc
+// input. `swappedOrderWarning` gives the warning for a truth table given after a tool's output,
+// which the order makes the reference.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,12 +27,21 @@ struct Reference {
     std::string name;   // as messages show it; empty until known
     std::string first;  // its first read's name
     std::uint64_t reads = 0;
+    bool firstMayBeHeader = false;  // `first` is a truth table's first line, read as data
 };
+
+// Whether a format is a truth table, and whether one is a clustering tool's output; none is
+// a cluster file.
+bool isTruthTable(std::optional<InputFormat> format);
+bool isToolOutput(std::optional<InputFormat> format);
 
 std::string plural(std::uint64_t count, const std::string& noun);
 
 std::string summaryOf(const std::string& name, const InputCounts& counts,
                       const Reference& reference);
+
+// For a truth table `name` given as a run while the reference is the tool output `reference`.
+std::string swappedOrderWarning(const std::string& name, const std::string& reference);
 
 std::vector<std::string> warningsAbout(const std::string& name, InputFormat format,
                                        const InputNotes& notes, const Clustering& clustering);

@@ -54,6 +54,12 @@ class OutputFile {
                                          buffer_.get());
     }
 
+    // Writes what is buffered and waits until it is in the file, so that the file can be read
+    // back while it is still being written.
+    void sync() {
+        flush();
+        settle();
+    }
     void finish();
     const std::string& path() const { return path_; }
 

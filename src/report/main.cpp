@@ -30,6 +30,7 @@
 #include "reader/placements.hpp"
 #include "report/arguments.hpp"
 #include "report/detail_outputs.hpp"
+#include "report/lacking_reads.hpp"
 #include "report/named_reads.hpp"
 #include "report/placed_input.hpp"
 #include "report/placed_run.hpp"
@@ -164,6 +165,8 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
     bool referenceUsable = false;  // read, and holding reads
     std::vector<std::uint64_t> sizes;
     std::vector<RunRow> rows(inputs - 1);
+    // By run, the reference reads it lacks, for its summary's first lacking read.
+    std::vector<LackingBits> lacking(inputs - 1);
     const unsigned metricThreads = options.threads;
     const auto readInput = [&](std::size_t i) {
         read[i] = readNamedReads(
@@ -213,6 +216,7 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
                 if (placed) {
                     rows[r] = compareRun(read[0], sizes, *placed, metricThreads,
                                          sinkFor(placed->name, placed->clusterNames));
+                    if (rows[r].lacks > 0) lacking[r] = lackingBits(*placed);
                     read[i].firstRead = std::move(placed->firstRead);
                     return;
                 }
@@ -222,6 +226,7 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
             if (!referenceUsable) return;  // the reference's error ends the call
             rows[r] = compareRun(read[0], sizes, read[i], metricThreads,
                                  sinkFor(read[i].name, read[i].clusterNames));
+            if (rows[r].lacks > 0) lacking[r] = lackingBits(read[0], read[i]);
             std::string firstRead = std::move(read[i].firstRead);
             read[i] = {};
             read[i].firstRead = std::move(firstRead);
@@ -240,15 +245,24 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
     referenceCounts.clusters = reference.clusters;
     printError(summaryOf(reference.name, referenceCounts, Reference{}));
     summary = {reference.name, reference.reads, reference.clusters};
-    const Reference shown{reference.name, reference.firstRead, reference.reads};
+    const std::optional<InputFormat> referenceFormat = options.inputs[0].format;
+    const Reference shown{reference.name, reference.firstRead, reference.reads,
+                          isTruthTable(referenceFormat) &&
+                              options.table.header == HeaderRule::detect &&
+                              reference.headerLine == 0};
+    const std::vector<std::string> firstLacking =
+        firstLackingNames(options.inputs[0], options.table, reference, lacking);
     for (std::size_t r = 0; r + 1 < inputs; ++r) {
         say(r + 1);
+        if (isToolOutput(referenceFormat) && isTruthTable(options.inputs[r + 1].format))
+            printError("warning: " + swappedOrderWarning(rows[r].run, reference.name));
         InputCounts counts;
         counts.reads = rows[r].shared + rows[r].extra;
         counts.clusters = rows[r].clusters;
         counts.referenceReadsSeen = rows[r].shared;
         counts.outsideReference = rows[r].extra;
         counts.firstRead = read[r + 1].firstRead;
+        counts.firstLacking = firstLacking[r];
         printError(summaryOf(rows[r].run, counts, shown));
     }
     return rows;
@@ -286,6 +300,11 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
             rows[i] = compareRun(ready.input, ready.sizes, placed, threads,
                                  details.sinkFor(i, placed.name, numbered, numbered, threads));
             counts[i] = countsOf(placed, rows[i]);
+            if (rows[i].lacks > 0) {
+                const auto lowest =
+                    lowestLackingIdentifier(ready.input.placements, placed.placements);
+                if (lowest) counts[i].firstLacking = std::to_string(*lowest);
+            }
         });
     // The reference's messages and errors come first, as they would reading in turn.
     reference.wait();

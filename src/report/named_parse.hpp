@@ -56,9 +56,10 @@ struct alignas(64) ParsedInto {
 struct InputTally {
     std::uint64_t memberships = 0;  // reads listed, repeats included
     std::uint32_t clusters = 0;
-    std::string firstRead;      // the first listed, for messages
-    ClusterNames clusterNames;  // held when asked for
-    std::size_t ranges = 1;     // of its file parsed side by side; 1: read in order
+    std::string firstRead;         // the first listed, for messages
+    std::uint64_t headerLine = 0;  // the line skipped as a header, 0 for none
+    ClusterNames clusterNames;     // held when asked for
+    std::size_t ranges = 1;        // of its file parsed side by side; 1: read in order
 };
 
 template <typename Sink>
@@ -139,6 +140,7 @@ Sink parseInOrder(const Input& input, const TableRules& table, SharedProgress& p
     parseInto(*input.format, source.read, source.name, table, parsed);
     out.memberships = parsed.memberships;
     out.firstRead = std::move(parsed.firstRead);
+    out.headerLine = parsed.notes.headerLine;
     out.clusters = parsed.clusters.count();
     if (keepClusterNames) out.clusterNames = parsed.clusters.takeNames();
     noteAbout(input, source.name, parsed.notes, Clustering{}, note);
@@ -223,6 +225,7 @@ std::optional<RangesParsed<Sink>> parseInRanges(const Input& input, const TableR
     RangesParsed<Sink> parsed;
     parsed.clusterOf = numberAcross(numbers, keepClusterNames, out);
     out.ranges = count;
+    out.headerLine = notes.headerLine;
     noteAbout(input, input.path, notes, Clustering{}, note);
     for (ParsedInto<Sink>& range : ranges)
         parsed.sinks.push_back(std::move(range.sink));

@@ -51,6 +51,13 @@ const std::string kReadIdsInOrderOfAppearance =
     "0\tread_01\n1\tread_02\n2\tread_03\n3\tread_04\n4\tread_05\n5\tread_06\n6\tread_07\n"
     "7\tread_08\n8\tread_09\n9\tread_10\n";
 
+// What a call of tool outputs alone says after its summaries.
+const std::string kFreshNumberingWarning =
+    "clusterscore-convert: warning: no truth table, --read-ids or --reads in this call: the "
+    "identifiers of its files are numbered afresh and agree with no other call's; convert the "
+    "truth in the same call, or give --read-ids with the read_ids.tsv of the call that converted "
+    "it\n";
+
 TEST_F(ConvertCli, EveryFormatInOneCallSharesIdentifiers) {
     const ProgramRun run =
         convert({"--out-dir", in("out"), "truth:" + fixture("truth.tsv"),
@@ -73,7 +80,7 @@ TEST_F(ConvertCli, EveryFormatInOneCallSharesIdentifiers) {
                            "0 of its 10 reads\n"
                            "clusterscore-convert: " +
                            fixture("clu.tsv") + ": 9 reads in 3 clusters" + against +
-                           "1 of its 10 reads\n");
+                           "1 of its 10 reads (first: \"read_10\")\n");
     const fs::path out = in("out");
     EXPECT_EQ(slurp(out / "read_ids.tsv"), kReadIdsInOrderOfAppearance);
     EXPECT_EQ(slurp(out / "truth.tsv.clusters"), "0 1 2 3\n4 5 6\n7 8 9\n");
@@ -120,7 +127,8 @@ TEST_F(ConvertCli, AReadsFileMakesSeparateCallsAgree) {
               fixture("truth.tsv") + ": 10 reads in 3 clusters; 0 not in the reference; lacks 0 "
                                      "of its 10 reads"},
           {"b", "mmseqs:" + clu,
-           clu + ": 9 reads in 3 clusters; 0 not in the reference; lacks 1 of its 10 reads"}}) {
+           clu + ": 9 reads in 3 clusters; 0 not in the reference; lacks 1 of its 10 reads "
+                 "(first: \"read_10\")"}}) {
         const ProgramRun run = convert({"--reads", reads, "--out-dir=" + in(dir), input});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "clusterscore-convert: " + reads +
@@ -162,7 +170,8 @@ TEST_F(ConvertCli, CdhitNamesCutShortGiveAWarningOrAnError) {
                               "to keep whole names, or check them against read_ids.tsv\n"
                               "clusterscore-convert: " +
                               fixture("cut_names.clstr") +
-                              ": 3 reads in 2 clusters (the reference)\n");
+                              ": 3 reads in 2 clusters (the reference)\n" +
+                              kFreshNumberingWarning);
     EXPECT_EQ(slurp(in("out/cut_names.clstr.clusters")), "0 1\n2\n");
 
     writeFile(in("reads.fa"), ">m54006_180402_012345/ccs\nACGT\n>m54006_180402_012350/ccs\nA\n");
@@ -414,7 +423,7 @@ TEST_F(ConvertCli, SeparateCallsAgreeThroughReadIds) {
                            "clusterscore-convert: " +
                            in("later.tsv") +
                            ": 6 reads in 3 clusters; 1 not in the reference (first: "
-                           "\"read_11\"); lacks 5 of its 10 reads\n");
+                           "\"read_11\"); lacks 5 of its 10 reads (first: \"read_01\")\n");
     EXPECT_EQ(slurp(in("b/later.tsv.clusters")), "9 8\n10\n2 3 4\n");
     EXPECT_EQ(slurp(in("b/read_ids.tsv")), earlier + "10\tread_11\n");
     // a read_ids.tsv that an editor saved with a byte-order mark numbers the same

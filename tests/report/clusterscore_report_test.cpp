@@ -102,7 +102,7 @@ TEST_F(ReportCli, NamedInputsScoreAsOneConversionThenTheScorer) {
     EXPECT_EQ(rows[3][8], "1") << "the reversed truth is the truth";
     EXPECT_NE(run.err.find("clusterscore-report: " + f +
                            "clu.tsv: 9 reads in 3 clusters; 0 not in the reference; lacks 1 of "
-                           "its 10 reads\n"),
+                           "its 10 reads (first: \"read_10\")\n"),
               std::string::npos)
         << run.err;
 }
