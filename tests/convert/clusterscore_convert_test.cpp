@@ -679,5 +679,54 @@ TEST_F(ConvertCli, HelpAndVersion) {
     EXPECT_EQ(version.out, "clusterscore-convert " CLUSTERSCORE_VERSION "\n");
 }
 
+// The command line as the report reads it: formats refused with the nearest, short options with
+// their values attached, one value an option, one file given as two inputs.
+TEST_F(ConvertCli, CommandLinesReadWhatTheUserMeant) {
+    const std::string tryHelp = "Try 'clusterscore-convert --help' for more information.\n";
+    const std::string truth = "truth:" + fixture("truth.tsv");
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{truth, "vsearch:" + fixture("run.uc")},
+         "unknown format \"vsearch\" (expected cdhit, uc, mmseqs, truth or truth-rev): did you "
+         "mean uc:? (VSEARCH --uc output)"},
+        {{truth, "run1=MMseqs2:" + fixture("clu.tsv")},
+         "unknown format \"MMseqs2\" (expected cdhit, uc, mmseqs, truth or truth-rev): did you "
+         "mean mmseqs:? (MMseqs2 cluster TSV)"},
+        {{"clusters:" + fixture("truth.tsv")},
+         "unknown format \"clusters\" (expected cdhit, uc, mmseqs, truth or truth-rev)"},
+        {{"-o", in("a"), "-o", in("b"), truth},
+         "--out-dir was given twice, as \"" + in("a") + "\" and as \"" + in("b") +
+             "\": give it once"},
+        {{"--columns", "2,2", truth}, "--columns takes READ,LABEL: two different column numbers "
+                                      "from 1, or two column names (e.g. --columns 1,3 or "
+                                      "--columns read,family), not \"2,2\": READ and LABEL are "
+                                      "one column"},
+    };
+    for (const auto& [arguments, message] : refused) {
+        SCOPED_TRACE(arguments.back());
+        const ProgramRun run = convert(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "clusterscore-convert: " + message + "\n" + tryHelp);
+    }
+    EXPECT_FALSE(fs::exists(in("a")));
+
+    const ProgramRun attached = convert({"-o" + in("joined"), "-c1,2", truth});
+    ASSERT_EQ(attached.status, 0) << attached.err;
+    const ProgramRun apart = convert({"-o", in("apart"), "--columns", "1,2", truth});
+    ASSERT_EQ(apart.status, 0) << apart.err;
+    EXPECT_EQ(slurp(in("joined/truth.tsv.clusters")), slurp(in("apart/truth.tsv.clusters")));
+    EXPECT_EQ(attached.err, apart.err);
+
+    fs::copy_file(fixture("truth.tsv"), in("t.tsv"));
+    const ProgramRun twice =
+        convert({"-o", in("twice"), "a=truth:" + in("t.tsv"), "b=truth:" + in("./t.tsv")});
+    EXPECT_EQ(twice.status, 0) << twice.err;
+    EXPECT_TRUE(twice.err.starts_with("clusterscore-convert: warning: inputs \"a=truth:" +
+                                      in("t.tsv") + "\" and \"b=truth:" + in("./t.tsv") +
+                                      "\" are one file: it is converted twice\n"
+                                      "clusterscore-convert: a: 10 reads in 3 clusters (the "
+                                      "reference)\n"))
+        << twice.err;
+}
+
 }  // namespace
 }  // namespace clusterscore
