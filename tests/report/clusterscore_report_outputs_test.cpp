@@ -249,9 +249,9 @@ TEST_F(ReportOutputs, EarlierOutputsAndForceReplace) {
     EXPECT_NE(run.err.find("is a folder"), std::string::npos) << run.err;
 }
 
-// A FIFO, a device, a process substitution and /dev/stdout are written in place, after the
-// call has succeeded, and never replaced; a failed call writes nothing to them.
-TEST_F(ReportOutputs, FifosDevicesAndDescriptorsAreWrittenInPlace) {
+// A FIFO, a process substitution and /dev/stdout are written in place once the call has done
+// its work, and never replaced; a failed call writes nothing to them.
+TEST_F(ReportOutputs, FifosAndDescriptorsAreWrittenInPlace) {
     const auto [table, page] = outputsOf("run.txt");
     ASSERT_EQ(::mkfifo(in("fifo").c_str(), 0600), 0);
     {
@@ -287,6 +287,12 @@ TEST_F(ReportOutputs, FifosDevicesAndDescriptorsAreWrittenInPlace) {
     EXPECT_TRUE(out.starts_with(table)) << out;
     EXPECT_NE(out.find("\nrun\treads\t", table.size() - 1), std::string::npos) << out;
 
+    EXPECT_EQ(stagingFolders(), std::vector<std::string>{});
+}
+
+// A device node given for the outputs stays the device, written through.
+TEST_F(ReportOutputs, ADeviceIsWrittenThrough) {
+    struct stat status {};
     const dev_t null = makedev(1, 3);
     if (::mknod(in("null").c_str(), S_IFCHR | 0666, null) != 0) {
         GTEST_SKIP() << "no device nodes here: " << std::strerror(errno);
