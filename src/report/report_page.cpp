@@ -484,7 +484,8 @@ std::string reportPage(const ReferenceSummary& reference, const std::vector<RunR
         "</pattern></defs></svg>\n";
     out += "<h1>clusterscore-report</h1>\n<p>Reference <strong>" +
            escaped(drawnName(reference.name)) + "</strong>";
-    if (!call.reference.empty()) out += " (" + escaped(call.reference) + ")";
+    if (!call.reference.empty())
+        out += " (" + escaped(cutInMiddle(call.reference, kTitleNameBytes)) + ")";
     out += ": " + plural(reference.reads, "read", "reads") + " in " +
            plural(reference.clusters, "cluster", "clusters") + "; " +
            plural(rows.size(), "run", "runs") + " scored against it.</p>\n";
