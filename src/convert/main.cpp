@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -202,6 +203,9 @@ int run(Options& options, TerminationSignals& signals) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the limit on file sizes (ulimit -f) fails with EFBIG, told as any write
+    // error, instead of ending the call by SIGXFSZ with its staging left; before any thread.
+    std::signal(SIGXFSZ, SIG_IGN);
     // First, before any thread starts, so that every thread leaves these signals to the
     // watcher, which removes what the call wrote before it ends.
     TerminationSignals signals;

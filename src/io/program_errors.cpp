@@ -1,12 +1,15 @@
 #include "io/program_errors.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 
 #include "io/command_line.hpp"
 #include "io/file_error.hpp"
+#include "util/thread_start.hpp"
 
 namespace clusterscore {
 
@@ -26,6 +29,16 @@ int runReportingErrors(std::string_view program, const std::function<int()>& bod
         print(error.what());
     } catch (const std::bad_alloc&) {
         print("out of memory");
+    } catch (const ThreadStartError& error) {
+        print(error.what());
+    } catch (const std::system_error& error) {
+        // EAGAIN from the standard library is a thread it could not start (std::thread,
+        // std::async), where no caller said so: told as such all the same.
+        if (error.code() == std::errc::resource_unavailable_try_again) {
+            print(ThreadStartError(EAGAIN).what());
+        } else {
+            print(std::string("internal error: ") + error.what());
+        }
     } catch (const std::exception& error) {
         print(std::string("internal error: ") + error.what());
     }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "io/escape.hpp"
+#include "util/thread_start.hpp"
 
 namespace clusterscore {
 
@@ -18,13 +19,17 @@ SharedProgress::SharedProgress(std::string program, std::size_t inputs)
     : what_(printableText(program) + ": reading " + std::to_string(inputs) +
             (inputs == 1 ? " input: " : " inputs: ")) {
     if (::isatty(STDERR_FILENO) != 1) return;
-    thread_ = std::thread([this] {
-        std::unique_lock lock(mutex_);
-        if (stop_.wait_for(lock, kFirstAfter, [this] { return stopping_; })) return;
-        do {
-            show();
-        } while (!stop_.wait_for(lock, kEvery, [this] { return stopping_; }));
-    });
+    try {
+        thread_ = startThread([this] {
+            std::unique_lock lock(mutex_);
+            if (stop_.wait_for(lock, kFirstAfter, [this] { return stopping_; })) return;
+            do {
+                show();
+            } while (!stop_.wait_for(lock, kEvery, [this] { return stopping_; }));
+        });
+    } catch (const ThreadStartError&) {
+        // No thread, no progress: the reading goes on without it.
+    }
 }
 
 void SharedProgress::show() {

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "util/thread_start.hpp"
 
 namespace clusterscore::metrics {
 
@@ -59,8 +60,8 @@ void forEachTask(std::size_t count, unsigned threads,
     pool.reserve(workers - 1);
     for (std::size_t t = 1; t < workers; ++t) {
         try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
+            pool.push_back(startThread(work));
+        } catch (const ThreadStartError&) {
             break;  // fewer threads: the ones there take every task
         }
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "io/file_error.hpp"
+#include "util/thread_start.hpp"
 
 namespace clusterscore {
 
@@ -86,15 +87,7 @@ class Workers {
         static Workers workers;
         return workers;
     }
-    ~Workers() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
+    ~Workers() { stop(); }
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
@@ -113,9 +106,26 @@ class Workers {
     std::vector<std::unique_ptr<ResolvedBatch>>& batches() { return batches_; }
 
   private:
+    // Throws a ThreadStartError, the threads it started joined, when one cannot start; the next
+    // call of `get` tries again.
     Workers() {
-        for (std::size_t i = 0; i < threads_.size(); ++i)
-            threads_[i] = std::thread([this, i] { serve(i); });
+        try {
+            for (std::size_t i = 0; i < threads_.size(); ++i)
+                threads_[i] = startThread([this, i] { serve(i); });
+        } catch (const ThreadStartError&) {
+            stop();
+            throw;
+        }
+    }
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_) {
+            if (thread.joinable()) thread.join();
+        }
     }
     void serve(std::size_t worker) {
         std::unique_lock lock(mutex_);
@@ -337,9 +347,15 @@ InputNotes parseAndNumber(InputFormat format, ByteReader read, const std::string
         return parseInline(format, replay(std::move(prefix), size, error, nullptr), path, rules,
                            builder);
     }
-    if (size == 0) return parseThreaded(format, read, path, rules, builder);
-    return parseThreaded(format, replay(std::move(prefix), size, nullptr, read), path, rules,
-                         builder);
+    ByteReader replayed;
+    if (size > 0) replayed = replay(std::move(prefix), size, nullptr, read);
+    const ByteReader& whole = size > 0 ? replayed : read;
+    try {
+        Workers::get();
+    } catch (const ThreadStartError&) {
+        return parseInline(format, whole, path, rules, builder);  // no threads to be had
+    }
+    return parseThreaded(format, whole, path, rules, builder);
 }
 
 }  // namespace clusterscore

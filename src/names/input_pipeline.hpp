@@ -11,7 +11,8 @@
 // An input of at most `inlineUpTo` bytes (64 KiB unless told) is read first and then parsed,
 // numbered and recorded on the calling thread alone, batch after batch: handing such an input
 // between threads would cost more than it saves. Tests and fuzz targets pass 0 to take the
-// threaded path whatever the size.
+// threaded path whatever the size. Where the background threads cannot be started (a limit on
+// processes), every input is handled as a small one is, on the calling thread.
 //
 // Either way, the builder ends up as if `add` had been given every membership in file order,
 // and the first error in file order is thrown, whichever step met it (an error of the source

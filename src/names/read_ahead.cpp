@@ -5,11 +5,14 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "util/thread_start.hpp"
 
 namespace clusterscore {
 
@@ -55,7 +58,7 @@ class ReadAhead {
                 return got;
             }
             if (inlineEnded_) return 0;
-            start();
+            if (!start()) return read(buffer, capacity);
         }
         if (!current_ || offset_ == current_->size) {
             std::unique_lock lock(mutex_);
@@ -79,10 +82,19 @@ class ReadAhead {
     }
 
   private:
-    void start() {
+    // False when no thread can be had: the caller's thread then reads every byte, as it read
+    // the first ones.
+    bool start() {
         for (std::size_t i = 0; i < kBlocksAhead; ++i)
             free_.push_back(std::make_unique<Block>());
-        thread_ = std::thread([this] { fill(); });
+        try {
+            thread_ = startThread([this] { fill(); });
+        } catch (const ThreadStartError&) {
+            free_.clear();
+            inlineLeft_ = std::numeric_limits<std::size_t>::max();
+            return false;
+        }
+        return true;
     }
 
     void fill() {

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "util/thread_start.hpp"
+
 namespace clusterscore {
 
 void writeBlocksInOrder(std::size_t count, unsigned threads,
@@ -52,8 +54,14 @@ void writeBlocksInOrder(std::size_t count, unsigned threads,
     std::vector<std::thread> helpers;
     const std::size_t helperCount =
         std::min<std::size_t>(std::max(1u, threads), count) - (count > 0);
-    for (std::size_t t = 0; t < helperCount; ++t)
-        helpers.emplace_back(worker);
+    helpers.reserve(helperCount);
+    for (std::size_t t = 0; t < helperCount; ++t) {
+        try {
+            helpers.push_back(startThread(worker));
+        } catch (const ThreadStartError&) {
+            break;  // fewer threads: the ones there make every block
+        }
+    }
     worker();
     for (std::thread& helper : helpers)
         helper.join();

@@ -9,12 +9,15 @@
 #include <thread>
 #include <utility>
 
+#include "util/thread_start.hpp"
+
 namespace clusterscore {
 
 struct TerminationSignals::Shared {
     std::mutex mutex;
     std::function<void()> cleanup;
     bool completed = false;
+    int unwatched = 0;  // why the watcher could not start; 0: it runs
 };
 
 namespace {
@@ -44,19 +47,29 @@ TerminationSignals::TerminationSignals() : shared_(std::make_shared<Shared>()) {
     ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     // The thread keeps the shared state alive; it is never joined, since sigwait cannot be told
     // to stop, and the process ends around it.
-    std::thread([shared = shared_, signals] {
-        for (;;) {
-            int signal = 0;
-            while (::sigwait(&signals, &signal) != 0) {
+    std::thread watcher;
+    try {
+        watcher = startThread([shared = shared_, signals] {
+            for (;;) {
+                int signal = 0;
+                while (::sigwait(&signals, &signal) != 0) {
+                }
+                // Held to the end: main's destructor of this object waits on it, so that the
+                // process ends by the signal and never by a return from main in between.
+                const std::lock_guard guard(shared->mutex);
+                if (shared->completed) continue;
+                if (shared->cleanup) shared->cleanup();
+                endBySignal(signal);
             }
-            // Held to the end: main's destructor of this object waits on it, so that the
-            // process ends by the signal and never by a return from main in between.
-            const std::lock_guard guard(shared->mutex);
-            if (shared->completed) continue;
-            if (shared->cleanup) shared->cleanup();
-            endBySignal(signal);
-        }
-    }).detach();
+        });
+    } catch (const ThreadStartError& error) {
+        // The signals act as they would without this object until the first cleanup is told,
+        // which fails: nothing exists yet that a signal would leave behind.
+        ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+        shared_->unwatched = error.error();
+        return;
+    }
+    watcher.detach();
 }
 
 TerminationSignals::~TerminationSignals() {
@@ -70,6 +83,7 @@ void TerminationSignals::completed() {
 }
 
 void TerminationSignals::onSignal(std::function<void()> cleanup) {
+    if (cleanup && shared_->unwatched != 0) throw ThreadStartError(shared_->unwatched);
     const std::lock_guard guard(shared_->mutex);
     shared_->cleanup = std::move(cleanup);
 }

@@ -12,7 +12,9 @@
 // cleanup; a signal after that ends the process by its default action. Once told `completed`
 // (the call's outputs are all in place and its report printed), the watcher takes every signal
 // and does nothing, so that the call ends with its own status rather than report a failure
-// that did not happen.
+// that did not happen. Where the watcher cannot start (util/thread_start.hpp), the signals are
+// left as they were, and telling a cleanup throws that `ThreadStartError`: a call that would
+// leave files behind on a signal does not begin.
 //
 // A cleanup that refers to objects of a narrower scope is registered by a `SignalCleanup` of
 // that scope, declared after them: its destructor drops the cleanup before they go, waiting

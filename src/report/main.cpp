@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -38,6 +39,7 @@
 #include "report/report_table.hpp"
 #include "report/run_comparison.hpp"
 #include "util/task_pool.hpp"
+#include "util/thread_start.hpp"
 
 namespace {
 
@@ -92,7 +94,9 @@ bool writeReport(const std::string& report) {
     return false;
 }
 
-// Runs `work(i)` for i in [0, count) on up to `threads` threads; returns what each threw.
+// Runs `work(i)` for i in [0, count) on up to `threads` threads; returns what each threw. The
+// threads take the lowest index left, so where fewer can be started the ones there take every
+// index, in order: a task waits only for the first one's (the reference's), taken first.
 std::vector<std::exception_ptr> eachInParallel(std::size_t count, unsigned threads,
                                                const std::function<void(std::size_t)>& work) {
     std::vector<std::exception_ptr> errors(count);
@@ -107,8 +111,13 @@ std::vector<std::exception_ptr> eachInParallel(std::size_t count, unsigned threa
         }
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t)
-        pool.emplace_back(worker);
+    for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t) {
+        try {
+            pool.push_back(startThread(worker));
+        } catch (const ThreadStartError&) {
+            break;
+        }
+    }
     worker();
     for (std::thread& thread : pool)
         thread.join();
@@ -276,8 +285,9 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
     const std::vector<Input> runs(options.inputs.begin() + 1, options.inputs.end());
     std::vector<std::string> referenceNotes;
     SharedProgress progress{std::string(kProgram), options.inputs.size()};
+    // Where no thread can be had for it, the reference is read by the first run that waits.
     std::shared_future<ReadyReference> reference =
-        std::async(std::launch::async, [&] {
+        asyncOrDeferred(true, [&] {
             return prepare(
                 readIdentifiers(
                     options.inputs[0], progress,
@@ -371,6 +381,10 @@ int run(const Options& options, TerminationSignals& signals) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the limit on file sizes (ulimit -f) fails with EFBIG, told as any write
+    // error, instead of ending the call by SIGXFSZ with its staging left; before any thread.
+    std::signal(SIGXFSZ, SIG_IGN);
+    adviseOnThreadStart("lower --threads, or raise the limit on processes (ulimit -u)");
     TerminationSignals signals;  // first, so that every thread has the signals blocked
     std::ios::sync_with_stdio(false);
     return runReportingErrors(

@@ -8,6 +8,7 @@
 #include "metrics/parallel.hpp"
 #include "reader/placement_join.hpp"
 #include "util/large_buffer.hpp"
+#include "util/thread_start.hpp"
 
 namespace clusterscore::report {
 
@@ -115,24 +116,23 @@ RunRow compareBy(const Join& join, std::size_t parts, std::uint32_t rows,
         SharedReadTable referenceBest, runBest;
         metrics::ContingencyTable table;
     };
-    std::future<Tables> ready =
-        std::async(metricThreads > 1 ? std::launch::async : std::launch::deferred, [&] {
-            Tables made{LargeArray<RunColumn>(columns),
-                        emptySharedReadTable(rows),
-                        emptySharedReadTable(columns),
-                        {}};
-            std::fill(made.column.data(), made.column.data() + columns, RunColumn{});
-            made.table.referenceSizes.assign(referenceSizes.begin(), referenceSizes.end());
-            made.table.items = referenceReads;
-            made.table.cells.reserve(referenceReads);
-            return made;
-        });
+    // Each piece beside the joins runs on its waiter instead where no thread can be had.
+    std::future<Tables> ready = asyncOrDeferred(metricThreads > 1, [&] {
+        Tables made{LargeArray<RunColumn>(columns),
+                    emptySharedReadTable(rows),
+                    emptySharedReadTable(columns),
+                    {}};
+        std::fill(made.column.data(), made.column.data() + columns, RunColumn{});
+        made.table.referenceSizes.assign(referenceSizes.begin(), referenceSizes.end());
+        made.table.items = referenceReads;
+        made.table.cells.reserve(referenceReads);
+        return made;
+    });
 
     // The run clusters' sizes, which only the detail needs, are counted beside the joins too.
     std::future<std::vector<std::uint64_t>> runSizesReady;
     if (sink) {
-        runSizesReady =
-            std::async(metricThreads > 1 ? std::launch::async : std::launch::deferred, run.sizes);
+        runSizesReady = asyncOrDeferred(metricThreads > 1, run.sizes);
     }
 
     // Where each row's run clusters start in `filed`, row r + 1's start ending row r's.
@@ -150,24 +150,28 @@ RunRow compareBy(const Join& join, std::size_t parts, std::uint32_t rows,
     // distinct sizes many, the expectation slow, and the counts below 0.2 bytes a read.
     std::promise<void> counted;
     std::future<metrics::Expectation> expectation;
-    if (metricThreads > 1 && columns <= filed.size() / kEarlyExpectationReads) {
-        expectation = std::async(std::launch::async, [&, tasks = metrics::tasksPoolHere()] {
-            const metrics::OnPool onPool(tasks);
-            std::vector<std::uint64_t> sizes(columns);
-            try {
-                for (std::uint64_t i = 0; i < filed.size(); ++i)
-                    ++sizes[filed[i]];
-                counted.set_value();
-            } catch (...) {
-                counted.set_exception(std::current_exception());
-                throw;
-            }
-            return metrics::expectationOf(referenceSizes, sizes, row.lacks, referenceReads,
-                                          metricThreads);
-        });
-    } else {
-        counted.set_value();
+    bool early = metricThreads > 1 && columns <= filed.size() / kEarlyExpectationReads;
+    if (early) {
+        try {
+            expectation = startAsync([&, tasks = metrics::tasksPoolHere()] {
+                const metrics::OnPool onPool(tasks);
+                std::vector<std::uint64_t> sizes(columns);
+                try {
+                    for (std::uint64_t i = 0; i < filed.size(); ++i)
+                        ++sizes[filed[i]];
+                    counted.set_value();
+                } catch (...) {
+                    counted.set_exception(std::current_exception());
+                    throw;
+                }
+                return metrics::expectationOf(referenceSizes, sizes, row.lacks, referenceReads,
+                                              metricThreads);
+            });
+        } catch (const ThreadStartError&) {
+            early = false;  // computed with the other metrics, in turn
+        }
     }
+    if (!early) counted.set_value();
 
     Tables tables = ready.get();
     LargeArray<RunColumn>& column = tables.column;
@@ -195,10 +199,9 @@ RunRow compareBy(const Join& join, std::size_t parts, std::uint32_t rows,
     };
     const TellAll tellAll{[&] { tell(rows); }};
     if (sink && sink.referenceRows) {
-        referenceTaken =
-            std::async(metricThreads > 1 ? std::launch::async : std::launch::deferred, [&] {
-                sink.referenceRows(ReferenceProgress{referenceRows, &finished});
-            });
+        referenceTaken = asyncOrDeferred(metricThreads > 1, [&] {
+            sink.referenceRows(ReferenceProgress{referenceRows, &finished});
+        });
     }
     // Many run clusters are far apart in memory: each is asked for a few reads before its turn.
     const bool far = columns >= kFarColumns;

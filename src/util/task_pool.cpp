@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <system_error>
+
+#include "util/thread_start.hpp"
 
 namespace clusterscore {
 
@@ -21,8 +22,8 @@ TaskPool::TaskPool(unsigned threads) {
     threads_.reserve(threads);
     for (unsigned t = 0; t < threads; ++t) {
         try {
-            threads_.emplace_back([this] { serve(); });
-        } catch (const std::system_error&) {
+            threads_.push_back(startThread([this] { serve(); }));
+        } catch (const ThreadStartError&) {
             break;  // fewer threads: the ones there take every task
         }
     }
