@@ -89,8 +89,8 @@ int run(Options& options, TerminationSignals& signals) {
     const std::unique_ptr<OutputFile> readIds = folder.create(kReadIdsName);
     // read_ids.tsv lists each name as it is first numbered, so in number order. An earlier
     // call's read_ids.tsv that this one continues is copied as it is read (its content, inflated
-    // if it was compressed), since its lines are the new file's first ones: only the names that
-    // come after its last are written here.
+    // if it was compressed, and written clean: convert/read_ids_file.hpp), since its lines are
+    // the new file's first ones: only the names that come after its last are written here.
     std::uint64_t copied = 0;
     ReadNames names([&out = *readIds, &copied](std::uint32_t number, std::string_view name) {
         if (number < copied) return;
@@ -105,16 +105,12 @@ int run(Options& options, TerminationSignals& signals) {
         const ByteSource source = openInput(path);
         progress.start("reading " + source.name, source.knownSize);
         ByteReader read = progress.counting(readAhead(source.read));
-        char last = '\n';
+        ReadIdsCopy copy([&out = *readIds](std::string_view bytes) { out.append(bytes); });
         if (options.readIds) {
             copied = std::numeric_limits<std::uint32_t>::max() + std::uint64_t{1};
-            read = [read = std::move(read), &out = *readIds, &last](char* buffer,
-                                                                    std::size_t capacity) {
+            read = [read = std::move(read), &copy](char* buffer, std::size_t capacity) {
                 const std::size_t got = read(buffer, capacity);
-                if (got > 0) {
-                    out.append(std::string_view(buffer, got));
-                    last = buffer[got - 1];
-                }
+                copy.add(std::string_view(buffer, got));
                 return got;
             };
         }
@@ -122,7 +118,7 @@ int run(Options& options, TerminationSignals& signals) {
                                         : readEarlierReadIds(read, source.name, names);
         if (options.readIds) {
             copied = names.size();
-            if (last != '\n') readIds->append('\n');  // a last line without its line feed
+            copy.finish();
         }
         progress.clear();
         reference.name = source.name;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "io/line_scanner.hpp"
 #include "names/cluster_formats.hpp"
 #include "util/available_cores.hpp"
+#include "util/thread_start.hpp"
 
 namespace clusterscore {
 
@@ -122,8 +124,9 @@ class EarlierIds {
     // to be read) or the input ends (false).
     bool readInline(std::uint64_t upTo);
     // Reads the lines on this thread, the names checked and added by `threads` others, until the
-    // input ends (false) or names reach the last number (true).
-    bool readThreaded(unsigned threads, std::size_t batchLines);
+    // input ends (false) or names reach the last number (true); nothing, with no line read, when
+    // the threads cannot all be started.
+    std::optional<bool> readThreaded(unsigned threads, std::size_t batchLines);
 
   private:
     [[noreturn]] void fail(std::uint64_t line, const std::string& what) const {
@@ -338,7 +341,7 @@ void EarlierIds::collect(const Batch& batch) {
     if (batch.readError) std::rethrow_exception(batch.readError);
 }
 
-bool EarlierIds::readThreaded(unsigned threads, std::size_t batchLines) {
+std::optional<bool> EarlierIds::readThreaded(unsigned threads, std::size_t batchLines) {
     Shared shared;
     shared.ring.resize(2 * threads + 2);
     for (Batch& batch : shared.ring)
@@ -360,8 +363,15 @@ bool EarlierIds::readThreaded(unsigned threads, std::size_t batchLines) {
             names.endNumbered();
         }
     } join{shared, workers, names_};
-    for (unsigned thread = 0; thread < threads; ++thread)
-        workers.emplace_back([this, &shared, thread, threads] { work(shared, thread, threads); });
+    workers.reserve(threads);
+    for (unsigned thread = 0; thread < threads; ++thread) {
+        try {
+            workers.push_back(
+                startThread([this, &shared, thread, threads] { work(shared, thread, threads); }));
+        } catch (const ThreadStartError&) {
+            return std::nullopt;  // each thread has its share of every batch: all or none
+        }
+    }
 
     const std::size_t slots = shared.ring.size();
     std::uint64_t count = names_.size();
@@ -406,14 +416,76 @@ unsigned threadsFor(const ReadIdsThreads& threading) {
     return std::clamp(cores / 2, 1u, kMostThreads);
 }
 
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
 }  // namespace
+
+void ReadIdsCopy::add(std::string_view bytes) {
+    // The byte-order mark, which may come split across reads; bytes that turn out to start
+    // otherwise are the first line's.
+    while (!started_ && !bytes.empty()) {
+        if (bytes.front() != kByteOrderMark[markMatched_]) {
+            started_ = true;
+            put(kByteOrderMark.substr(0, markMatched_));
+            break;
+        }
+        bytes.remove_prefix(1);
+        started_ = ++markMatched_ == kByteOrderMark.size();
+    }
+    if (!started_ || bytes.empty()) return;
+    // Carriage returns held from the last read end a line if a line feed follows them.
+    if (carriageReturns_ > 0) {
+        const std::size_t more = std::min(bytes.find_first_not_of('\r'), bytes.size());
+        carriageReturns_ += more;
+        bytes.remove_prefix(more);
+        if (bytes.empty()) return;
+        if (bytes.front() == '\n') {
+            carriageReturns_ = 0;
+        } else {
+            putCarriageReturns();
+        }
+    }
+    // Runs of carriage returns before a line feed are dropped, any others kept; one at the end is
+    // held until the next bytes tell which it is.
+    for (std::size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r')) {
+        put(bytes.substr(0, at));
+        const std::size_t after = bytes.find_first_not_of('\r', at);
+        if (after == std::string_view::npos) {
+            carriageReturns_ = bytes.size() - at;
+            return;
+        }
+        if (bytes[after] != '\n') put(bytes.substr(at, after - at));
+        bytes.remove_prefix(after);
+    }
+    put(bytes);
+}
+
+void ReadIdsCopy::finish() {
+    if (!started_) put(kByteOrderMark.substr(0, markMatched_));  // too short for a mark
+    started_ = true;
+    carriageReturns_ = 0;          // at the end of the last line
+    if (last_ != '\n') put("\n");  // a last line without its line feed
+}
+
+void ReadIdsCopy::put(std::string_view bytes) {
+    if (bytes.empty()) return;
+    write_(bytes);
+    last_ = bytes.back();
+}
+
+void ReadIdsCopy::putCarriageReturns() {
+    put(std::string(carriageReturns_, '\r'));
+    carriageReturns_ = 0;
+}
 
 std::string readEarlierReadIds(const ByteReader& read, const std::string& path, ReadNames& names,
                                const ReadIdsThreads& threading) {
     EarlierIds ids(read, path, names);
-    if (ids.readInline(threading.inlineLines) &&
-        ids.readThreaded(threadsFor(threading), std::max<std::size_t>(threading.batchLines, 1))) {
-        ids.readInline(std::numeric_limits<std::uint64_t>::max());
+    if (ids.readInline(threading.inlineLines)) {
+        const std::optional<bool> more =
+            ids.readThreaded(threadsFor(threading), std::max<std::size_t>(threading.batchLines, 1));
+        // Past the last number, or with no threads to be had, the rest is read on this thread.
+        if (more.value_or(true)) ids.readInline(std::numeric_limits<std::uint64_t>::max());
     }
     return ids.first();
 }

@@ -16,12 +16,21 @@
 // batches and adds the names of its own shards of the table (names/read_names.hpp) from every
 // batch, in file order. Reading, checking and the table's memory latencies so overlap. Lines
 // past number 2^32 - 1 are read on the calling thread alone again, as `ReadNames::add` refuses
-// them.
+// them, and so is the whole file where the threads cannot be started.
+//
+// `ReadIdsCopy` copies the bytes of such a file, as they are read (`add`, then `finish` at its
+// end), into the read_ids.tsv of a call that continues it, written clean whatever form it came
+// in: no byte-order mark, every line ended by a line feed alone, no carriage return at the end of
+// a line. A line's name is then what `readEarlierReadIds` read from it, and the next call reads
+// the same names. Bytes without a carriage return, past the start, are passed on as they came.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "io/byte_source.hpp"
 #include "names/read_names.hpp"
@@ -38,5 +47,24 @@ struct ReadIdsThreads {
 
 std::string readEarlierReadIds(const ByteReader& read, const std::string& path, ReadNames& names,
                                const ReadIdsThreads& threading = {});
+
+class ReadIdsCopy {
+  public:
+    using Write = std::function<void(std::string_view)>;
+    explicit ReadIdsCopy(Write write) : write_(std::move(write)) {}
+
+    void add(std::string_view bytes);
+    void finish();
+
+  private:
+    void put(std::string_view bytes);
+    void putCarriageReturns();
+
+    Write write_;
+    std::size_t markMatched_ = 0;      // bytes of a byte-order mark met at the start
+    bool started_ = false;             // past the byte-order mark, or sure there is none
+    std::size_t carriageReturns_ = 0;  // held back: they end what came so far
+    char last_ = '\n';                 // the last byte written
+};
 
 }  // namespace clusterscore

@@ -11,6 +11,7 @@
 #include "io/file_error.hpp"
 #include "support/numbered_names.hpp"
 #include "support/text_input.hpp"
+#include "util/thread_start.hpp"
 
 namespace clusterscore {
 namespace {
@@ -164,6 +165,87 @@ TEST(EarlierReadIdsOnThreads, ManyNames) {
     EXPECT_EQ(readIds(test_support::textReader(outOfOrderFirst), threaded).error,
               "ids.tsv:100001: expected \"100000<TAB>NAME\", as in a read_ids.tsv that "
               "clusterscore-convert wrote, found \"100002\\tx\"");
+}
+
+// Threads that cannot all be started leave the whole file to the calling thread, with what it
+// alone gives, and none left running.
+TEST(EarlierReadIdsOnThreads, ReadOnTheCallingThreadWhereThreadsCannotStart) {
+    std::mt19937 random(20270104);
+    for (int file = 0; file < 40; ++file) {
+        bool failsAfter = false;
+        const std::string text = randomFile(random, failsAfter);
+        SCOPED_TRACE("file " + std::to_string(file) + ": " + text.substr(0, 300));
+        const Outcome alone = readIds(test_support::textReader(text, 3), {kAllInline, 1, 1});
+        for (const std::size_t started : {0, 1, 3}) {
+            SCOPED_TRACE(std::to_string(started) + " threads started");
+            const ThreadStartFaults faults(started);
+            EXPECT_EQ(readIds(test_support::textReader(text, 3), {2, 2, 4}), alone);
+        }
+    }
+}
+
+// A copy of `text`, read in steps of `step` bytes, as the converter makes it of the read_ids.tsv
+// it continues: each read's bytes handed on as they come.
+std::string cleanCopy(const std::string& text, std::size_t step) {
+    std::string copied;
+    ReadIdsCopy copy([&](std::string_view bytes) { copied.append(bytes); });
+    const ByteReader read = test_support::textReader(text, step);
+    char buffer[1 << 16];
+    for (std::size_t got; (got = read(buffer, sizeof buffer)) > 0;)
+        copy.add(std::string_view(buffer, got));
+    copy.finish();
+    return copied;
+}
+
+// Whatever the form of an earlier read_ids.tsv, the copy has no byte-order mark and a line feed
+// alone ends each line, whichever bytes each read ends on; bytes past the start without a
+// carriage return come through as they were.
+TEST(ReadIdsCopy, WritesEveryFormClean) {
+    const std::string mark = "\xef\xbb\xbf";
+    const struct {
+        std::string text, clean;
+    } cases[] = {
+        {"", ""},
+        {"0\ta\n1\tb\n", "0\ta\n1\tb\n"},
+        {mark + "0\ta\n1\tb\n", "0\ta\n1\tb\n"},
+        {"0\ta\r\n1\tb\r\n", "0\ta\n1\tb\n"},
+        {mark + "0\ta\r\n1\tb\r\n", "0\ta\n1\tb\n"},
+        {"0\ta\r\n1\tb\n2\tc\r\r\n", "0\ta\n1\tb\n2\tc\n"},
+        {"0\ta\n1\tb", "0\ta\n1\tb\n"},
+        {"0\ta\r\n1\tb\r", "0\ta\n1\tb\n"},
+        {mark + "0\ta", "0\ta\n"},
+        {mark, ""},
+        {"0\ta\rb\n1\t\rc\r\n", "0\ta\rb\n1\t\rc\n"},  // inside a name, a carriage return stays
+        {"\r\n0\ta\n\n\r\n", "\n0\ta\n\n\n"},          // empty lines stay empty
+        {mark.substr(0, 2) + "0\ta\n", mark.substr(0, 2) + "0\ta\n"},  // not a mark: a line's bytes
+        {mark + mark + "0\ta\n", mark + "0\ta\n"},                     // only the first is one
+    };
+    for (const auto& c : cases) {
+        for (std::size_t step = 1; step <= c.text.size() + 1; ++step) {
+            SCOPED_TRACE("\"" + c.text + "\" in steps of " + std::to_string(step));
+            EXPECT_EQ(cleanCopy(c.text, step), c.clean);
+        }
+    }
+}
+
+// A copy of a read_ids.tsv that reads without error gives the same names when read in turn, is
+// clean, and is copied again as it is: a call that continues the copy writes the same bytes.
+TEST(ReadIdsCopy, ReadsAsTheFileItCopies) {
+    std::mt19937 random(20270105);
+    for (int file = 0; file < 400; ++file) {
+        bool failsAfter = false;
+        const std::string text = randomFile(random, failsAfter);
+        const Outcome original = readIds(test_support::textReader(text), {kAllInline, 1, 1});
+        if (!original.error.empty()) continue;
+        SCOPED_TRACE("file " + std::to_string(file) + ": " + text.substr(0, 300));
+        const std::size_t step = std::vector<std::size_t>{1, 2, 5, 1 << 16}[file % 4];
+        const std::string clean = cleanCopy(text, step);
+        EXPECT_EQ(readIds(test_support::textReader(clean), {kAllInline, 1, 1}), original);
+        EXPECT_FALSE(clean.starts_with("\xef\xbb\xbf")) << "no byte-order mark";
+        EXPECT_EQ(clean.find("\r\n"), std::string::npos);
+        EXPECT_TRUE(clean.empty() || (clean.back() == '\n' && !clean.ends_with("\r\n")));
+        EXPECT_EQ(cleanCopy(clean, 7), clean);
+    }
 }
 
 }  // namespace
