@@ -23,7 +23,8 @@ constexpr std::string_view kUsageHead =
 Scores every RUN against REFERENCE and prints one row per run: the sensitivity, precision and
 F-measure that clusterscore prints, and the metrics that papers report. Each input is
 [NAME=][FORMAT:]FILE; FILE may be gzip-compressed, and "-" reads standard input (one input at
-most). Reads are matched by name across all inputs of the call, in memory.
+most). An argument that names an existing file is that file, whatever '=' or ':' it holds.
+Reads are matched by name across all inputs of the call, in memory.
 
 Formats:
   clusters:FILE   a cluster file, as clusterscore reads it (the default): one cluster a line,
@@ -37,8 +38,10 @@ NAME names the run in the report (default: FILE as given).
 
 Options:
   -f, --format FORMAT  tsv (the default: a header line, then a row per run, tab-separated),
-                       json ({"reference": {...}, "runs": [{...}, ...]}) or text (aligned
-                       columns, for a terminal)
+                       json ({"reference": {...}, "runs": [{...}, ...]}, where the
+                       reference's "reads" counts its distinct reads and a run's its
+                       memberships, repeats included) or text (aligned columns, for a
+                       terminal)
   -t, --threads N      read and score on N threads (default: one per core it may use)
       --per-cluster FILE
                        write a table of every cluster of both sides of every run to FILE

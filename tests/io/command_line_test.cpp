@@ -39,7 +39,7 @@ std::string walked(std::vector<std::string> arguments) {
     return read;
 }
 
-TEST(CommandLine, ReadsValuesAttachedOrApartAndRefusesTwoDifferentOnes) {
+TEST(CommandLineOptions, ReadValuesAttachedOrApartAndRefuseTwoDifferentOnes) {
     struct Case {
         std::vector<std::string> arguments;
         std::string read;

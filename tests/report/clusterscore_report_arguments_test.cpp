@@ -241,5 +241,15 @@ TEST_F(ReportArguments, OneFileGivenTwiceIsWarnedOfBeforeItIsRead) {
     EXPECT_EQ(typed("clusterscore-report ref.txt run.txt").err.find("warning"), std::string::npos);
 }
 
+TEST_F(ReportArguments, TheHelpListsEveryOptionAndWhatTheJsonReadsCount) {
+    const ProgramRun help = typed("clusterscore-report --help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* words :
+         {"--per-cluster FILE", "--html FILE", "--force",
+          "reference's \"reads\" counts its distinct reads", "whatever '=' or ':' it holds"}) {
+        EXPECT_NE(help.out.find(words), std::string::npos) << words;
+    }
+}
+
 }  // namespace
 }  // namespace clusterscore
