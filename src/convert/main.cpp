@@ -176,9 +176,10 @@ int run(Options& options, TerminationSignals& signals) {
             reference.name = shown;
             reference.first = counts.firstRead;
             reference.reads = names.size();
-            reference.firstMayBeHeader = isTruthTable(input.format) &&
-                                         options.table.header == HeaderRule::detect &&
-                                         notes.headerLine == 0;
+            // A header read as data is a read whose label is its alone.
+            reference.firstMayBeHeader =
+                isTruthTable(input.format) && options.table.header == HeaderRule::detect &&
+                notes.headerLine == 0 && clustering.clusterEnd.at(0) == 1;
             referenceFormat = input.format;
         }
         const std::unique_ptr<OutputFile> output = folder.create(input.output);

@@ -27,7 +27,8 @@ struct Reference {
     std::string name;   // as messages show it; empty until known
     std::string first;  // its first read's name
     std::uint64_t reads = 0;
-    bool firstMayBeHeader = false;  // `first` is a truth table's first line, read as data
+    // `first` is a truth table's first line, read as data, alone in its cluster: maybe a header
+    bool firstMayBeHeader = false;
 };
 
 // Whether a format is a truth table, and whether one is a clustering tool's output; none is

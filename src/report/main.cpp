@@ -255,10 +255,11 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
     printError(summaryOf(reference.name, referenceCounts, Reference{}));
     summary = {reference.name, reference.reads, reference.clusters};
     const std::optional<InputFormat> referenceFormat = options.inputs[0].format;
+    // A header read as data is a read whose label is its alone: the first cluster, of one read.
     const Reference shown{reference.name, reference.firstRead, reference.reads,
                           isTruthTable(referenceFormat) &&
                               options.table.header == HeaderRule::detect &&
-                              reference.headerLine == 0};
+                              reference.headerLine == 0 && sizes.at(0) == 1};
     const std::vector<std::string> firstLacking =
         firstLackingNames(options.inputs[0], options.table, reference, lacking);
     for (std::size_t r = 0; r + 1 < inputs; ++r) {

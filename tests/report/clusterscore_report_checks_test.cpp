@@ -1,0 +1,186 @@
+// End-to-end: the built clusterscore-report on inputs that would otherwise give a wrong score
+// without a word: an empty run, a truth table after a tool's output, a header of unknown words
+// read as a read, a comma-separated truth table; and the first lacking read that each run's
+// summary names, however the run is read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run_binary.hpp"
+#include "support/test_folder.hpp"
+
+namespace clusterscore {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProgramRun;
+using test_support::runProgram;
+using test_support::slurp;
+using test_support::writeFile;
+
+const std::string kReport = REPORT_BINARY;
+const std::string kFixtures = FIXTURE_DIR "/convert";
+
+std::string fixture(const std::string& name) {
+    return kFixtures + "/" + name;
+}
+
+bool says(const ProgramRun& run, const std::string& line) {
+    return run.err.find("clusterscore-report: " + line + "\n") != std::string::npos;
+}
+
+class ReportChecks : public test_support::TestFolder {
+  protected:
+    static ProgramRun report(std::vector<std::string> arguments, const std::string& input = "") {
+        arguments.insert(arguments.begin(), kReport);
+        return runProgram(arguments, input);
+    }
+};
+
+// An empty run, named or a cluster file, fails the call: nothing on standard output, and no
+// per-cluster table or page written.
+TEST_F(ReportChecks, AnEmptyRunFailsTheCallAndWritesNothing) {
+    writeFile(in("empty.uc"), "");
+    writeFile(in("empty.clusters"), "");
+    writeFile(in("ref.clusters"), "0 1 2\n3 4\n");
+    const struct {
+        std::vector<std::string> inputs;
+        std::string empty;
+    } cases[] = {
+        {{"truth:" + fixture("truth.tsv"), "uc:" + fixture("run.uc"), "uc:" + in("empty.uc")},
+         in("empty.uc")},
+        {{in("ref.clusters"), in("empty.clusters")}, in("empty.clusters")},
+        {{in("ref.clusters"), "mmseqs:" + in("empty.uc")}, in("empty.uc")},
+    };
+    for (const auto& [inputs, empty] : cases) {
+        std::vector<std::string> call = inputs;
+        call.insert(call.end(), {"--per-cluster", in("t.tsv"), "--html", in("p.html")});
+        const ProgramRun run = report(call);
+        SCOPED_TRACE(inputs[0]);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(says(run, empty + ": holds no reads; did the tool that wrote it finish?"))
+            << run.err;
+        EXPECT_FALSE(fs::exists(in("t.tsv")));
+        EXPECT_FALSE(fs::exists(in("p.html")));
+    }
+}
+
+// A truth table given after a tool's output is scored as a run against it: a warning, and the
+// call goes on. The truth first, or after a cluster file, says nothing.
+TEST_F(ReportChecks, ATruthTableAfterAToolOutputGetsAWarning) {
+    const ProgramRun swapped = report({"uc:" + fixture("run.uc"), "truth:" + fixture("truth.tsv")});
+    EXPECT_EQ(swapped.status, 0) << swapped.err;
+    EXPECT_NE(swapped.out, "");
+    EXPECT_TRUE(says(swapped, "warning: " + fixture("truth.tsv") + ": a truth table given after " +
+                                  fixture("run.uc") +
+                                  ", a tool's output: the first input is the reference that "
+                                  "the others are measured against; give the truth first"))
+        << swapped.err;
+
+    writeFile(in("ref.clusters"), "0 1 2\n3 4\n");
+    for (const std::vector<std::string>& call : std::vector<std::vector<std::string>>{
+             {"truth:" + fixture("truth.tsv"), "uc:" + fixture("run.uc")},
+             {in("ref.clusters"), "truth:" + fixture("truth.tsv")},
+         }) {
+        const ProgramRun run = report(call);
+        SCOPED_TRACE(call[0]);
+        EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+    }
+}
+
+// Each run's summary names the first reference read that it lacks, in the reference file's
+// order, whether the run is placed on the reference as it is parsed (a regular file), or sorted
+// on its own (standard input, or a cluster file beside named inputs); the same on any number of
+// threads. Cluster files compared by identifier name the lowest identifier lacking. A
+// reference read from standard input cannot be read again for the name, which is left out.
+TEST_F(ReportChecks, SummariesNameTheFirstLackingRead) {
+    // lacks read_09 and read_04, in that order, and read_11 is its own
+    const std::string run =
+        "read_10\tread_10\nread_10\tread_08\nread_10\tread_07\nread_10\tread_06\n"
+        "read_05\tread_05\nread_05\tread_03\nread_05\tread_02\nread_05\tread_01\n"
+        "read_05\tread_11\n";
+    writeFile(in("run.tsv"), run);
+    // the truth upside down, so that file order and name order differ
+    writeFile(in("truth.tsv"),
+              "read_10\tC\nread_09\tC\nread_08\tC\nread_07\tB\nread_06\tB\nread_05\tB\n"
+              "read_04\tA\nread_03\tA\nread_02\tA\nread_01\tA\n");
+    const std::string lacking =
+        ": 9 reads in 2 clusters; 1 not in the reference; lacks 2 of "
+        "its 10 reads (first: \"read_09\")";
+    writeFile(in("ref.clusters"), "5 1 2\n3 4 0\n");
+    writeFile(in("run.clusters"), "5 2\n3 7\n");
+    writeFile(in("numbered.tsv"), "5\tX\n1\tX\n2\tX\n3\tY\n4\tY\n0\tY\n");  // ref.clusters
+    const struct {
+        std::vector<std::string> call;
+        std::string input;  // on standard input
+        std::string summary;
+    } cases[] = {
+        {{"truth:" + in("truth.tsv"), "mmseqs:" + in("run.tsv")}, "", in("run.tsv") + lacking},
+        {{"truth:" + in("truth.tsv"), "mmseqs:-"}, run, "standard input" + lacking},
+        {{"truth:-", "mmseqs:" + in("run.tsv")},
+         slurp(in("truth.tsv")),
+         in("run.tsv") +
+             ": 9 reads in 2 clusters; 1 not in the reference; lacks 2 of its 10 reads"},
+        {{in("ref.clusters"), in("run.clusters")},
+         "",
+         in("run.clusters") +
+             ": 4 reads in 2 clusters; 1 not in the reference; lacks 3 of its 6 reads (first: "
+             "\"0\")"},
+        {{"truth:" + in("numbered.tsv"), in("run.clusters")},
+         "",
+         in("run.clusters") +
+             ": 4 reads in 2 clusters; 1 not in the reference; lacks 3 of its 6 reads (first: "
+             "\"1\")"},
+    };
+    for (const auto& [inputs, input, summary] : cases) {
+        SCOPED_TRACE(inputs[1]);
+        std::string first;
+        for (const std::string threads : {"1", "4"}) {
+            std::vector<std::string> call = inputs;
+            call.insert(call.end(), {"-t", threads});
+            const ProgramRun named = report(call, input);
+            EXPECT_EQ(named.status, 0) << named.err;
+            EXPECT_TRUE(says(named, summary)) << named.err;
+            if (first.empty()) first = named.err;
+            EXPECT_EQ(named.err, first) << threads << " threads";
+        }
+    }
+}
+
+// A first line of words that the header detection does not know is read as a read, which every
+// run lacks: the summary names it and says that --header skips it.
+TEST_F(ReportChecks, AnUnknownHeaderReadAsAReadIsNamedWithAHint) {
+    writeFile(in("truth.tsv"), "transcript\tgene\n" + slurp(fixture("truth.tsv")));
+    const ProgramRun hinted = report({"truth:" + in("truth.tsv"), "uc:" + fixture("run.uc")});
+    EXPECT_EQ(hinted.status, 0) << hinted.err;
+    EXPECT_TRUE(says(hinted, fixture("run.uc") +
+                                 ": 10 reads in 5 clusters; 0 not in the reference; lacks 1 of "
+                                 "its 11 reads (first: \"transcript\", the reference's first "
+                                 "line: if it is a header, --header skips it)"))
+        << hinted.err;
+    const ProgramRun skipped =
+        report({"--header", "truth:" + in("truth.tsv"), "uc:" + fixture("run.uc")});
+    EXPECT_TRUE(says(skipped, fixture("run.uc") +
+                                  ": 10 reads in 5 clusters; 0 not in the reference; lacks 0 of "
+                                  "its 10 reads"))
+        << skipped.err;
+}
+
+TEST_F(ReportChecks, ACommaSeparatedTruthTableGetsAHint) {
+    writeFile(in("truth.csv"), "read_01,taxon_A\nread_02,taxon_A\n");
+    const ProgramRun run = report({"truth:" + in("truth.csv"), "uc:" + fixture("run.uc")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(says(run, in("truth.csv") +
+                              ":1: expected 2 or more tab-separated columns, found 1 in "
+                              "\"read_01,taxon_A\"; the file looks comma-separated, but the "
+                              "format wants a tab between columns (convert it, e.g. with tr , "
+                              "'\\t')"))
+        << run.err;
+}
+
+}  // namespace
+}  // namespace clusterscore
