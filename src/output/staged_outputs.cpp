@@ -101,6 +101,22 @@ void copyOut(int from, int to, const std::string& target) {
 
 }  // namespace
 
+// PREFIX, the owner's pid, '.' and mkdtemp's six letters or digits.
+bool StagedOutputs::isStagingName(const std::string& name) const {
+    if (!name.starts_with(prefix_)) return false;
+    const std::string rest = name.substr(prefix_.size());
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos || rest.size() - dot - 1 != 6) return false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        const bool digit = c >= '0' && c <= '9';
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (i == dot) continue;
+        if (i < dot ? !digit : !(digit || letter)) return false;
+    }
+    return true;
+}
+
 StagedOutputs::StagedOutputs(std::string program) : prefix_(1, '.') {
     prefix_ += program;
     prefix_ += '.';
@@ -116,7 +132,7 @@ void StagedOutputs::removeLeftovers(const std::string& folder) const {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         const std::string path = entry.path().string();
-        if (!entry.path().filename().string().starts_with(prefix_)) continue;
+        if (!isStagingName(entry.path().filename().string())) continue;
         // Only a folder as mkdtemp makes them for this user: in a folder that others may write
         // to, one that they planted (or a link to one) is never taken for a call's own.
         struct stat status {};

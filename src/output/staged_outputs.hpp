@@ -11,6 +11,8 @@
 // where that is unset). Either way, a target that cannot be written fails before any input is
 // read. The first staging folder made in a folder removes those that ended calls left there (a
 // killed call leaves its own): a staging folder whose lock can be taken has no living owner.
+// Only folders named and made as the program's calls make them (this user's, mode 0700) are
+// ever removed.
 // `scratch(target)` creates a file beside TARGET's for a piece that the caller copies into its
 // output before the commit.
 //
@@ -75,6 +77,7 @@ class StagedOutputs {
     std::unique_ptr<OutputFile> make(const std::string& target, bool scratch);
     // The staging folder for outputs in `folder`, made at its first use.
     const Folder& stagingFolderIn(const std::string& folder, const std::string& target);
+    bool isStagingName(const std::string& name) const;
     void removeLeftovers(const std::string& folder) const;
     void moveIn(Staged& file);
     void putBack() noexcept;

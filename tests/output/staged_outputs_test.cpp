@@ -101,19 +101,20 @@ TEST_F(Staged, AFailedMovePutsTheEarlierMovesBack) {
 }
 
 // The first staging in a folder removes the staging folders of calls that have ended, and only
-// those: a folder whose lock is held stays, and so does one that this user's call would never
-// have made (open to others).
+// those: a folder whose lock is held stays, and so does one that this program's call would
+// never have made (open to others, of another program, not named as mkdtemp names them).
 TEST_F(Staged, StagingFoldersOfEndedCallsAreRemoved) {
     const auto plant = [&](const std::string& name, fs::perms perms) {
         fs::create_directory(in(name));
         writeFile(in(name + "/o0"), "left");
         fs::permissions(in(name), perms);
     };
-    plant(".test.1.ended", fs::perms::owner_all);
-    plant(".test.2.running", fs::perms::owner_all);
-    plant(".test.3.planted", fs::perms::owner_all | fs::perms::others_all);
-    plant(".other.4.ended", fs::perms::owner_all);
-    const int lock = ::open(in(".test.2.running").c_str(), O_RDONLY | O_DIRECTORY);
+    plant(".test.1.ended0", fs::perms::owner_all);
+    plant(".test.2.alive0", fs::perms::owner_all);
+    plant(".test.3.plant0", fs::perms::owner_all | fs::perms::others_all);
+    plant(".other.4.ended0", fs::perms::owner_all);
+    plant(".test.5.name", fs::perms::owner_all);
+    const int lock = ::open(in(".test.2.alive0").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
     {
         StagedOutputs staged("test");
@@ -126,8 +127,8 @@ TEST_F(Staged, StagingFoldersOfEndedCallsAreRemoved) {
     for (const auto& entry : fs::directory_iterator(dir_))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".other.4.ended", ".test.2.running",
-                                              ".test.3.planted", "out.txt"}));
+    EXPECT_EQ(left, (std::vector<std::string>{".other.4.ended0", ".test.2.alive0", ".test.3.plant0",
+                                              ".test.5.name", "out.txt"}));
 }
 
 // An output's name may be as long as its folder allows: the staging adds nothing to it.

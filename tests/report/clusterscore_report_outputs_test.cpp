@@ -445,7 +445,7 @@ TEST_F(ReportOutputs, StagingFoldersOfEndedCallsAreRemoved) {
     ASSERT_EQ(killed.size(), 1u);
     EXPECT_TRUE(fs::is_directory(in(killed[0])));
 
-    const std::string running = in(kStagingPrefix + "1.running");
+    const std::string running = in(kStagingPrefix + "1.alive0");
     fs::create_directory(running);
     fs::permissions(running, fs::perms::owner_all);
     writeFile(running + "/o0", "in the making");
@@ -459,12 +459,12 @@ TEST_F(ReportOutputs, StagingFoldersOfEndedCallsAreRemoved) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(slurp(in(table)).starts_with(kTableHeader));
     EXPECT_TRUE(slurp(in(page)).starts_with("<!DOCTYPE html>"));
-    EXPECT_EQ(stagingFolders(), std::vector<std::string>{kStagingPrefix + "1.running"});
+    EXPECT_EQ(stagingFolders(), std::vector<std::string>{kStagingPrefix + "1.alive0"});
     EXPECT_EQ(slurp(running + "/o0"), "in the making");
 
     const ProgramRun failed = report({in("ref.txt"), in("missing.txt"), "--per-cluster", in("x")});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(stagingFolders(), std::vector<std::string>{kStagingPrefix + "1.running"});
+    EXPECT_EQ(stagingFolders(), std::vector<std::string>{kStagingPrefix + "1.alive0"});
     ::close(lock);
 }
 
