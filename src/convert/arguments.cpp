@@ -51,8 +51,10 @@ files take them.
 
 Standard error gets one line per input: its reads and clusters, and how many of its reads the
 reference (the reads file, the earlier read_ids.tsv, or else the first input) lacks, and how
-many of the reference's reads it lacks. An input that shares no read with the reference is an
-error, and so is a reference with no reads. Empty lines and, in tables and --uc, lines starting with '#' are skipped; a first line
+many of the reference's reads it lacks (the first quoted). An input that holds no reads or
+shares none with the reference is an error, and so is a reference with no reads. A truth table
+given after a tool's output, and a call with no truth table, --read-ids or --reads, get a
+warning. Empty lines and, in tables and --uc, lines starting with '#' are skipped; a first line
 of a table whose read column holds a column name ("read", "id", "name", "member"...) is
 skipped as a header, with a note.
 
