@@ -7,6 +7,7 @@
 
 #include "io/file_error.hpp"
 #include "support/text_input.hpp"
+#include "util/thread_start.hpp"
 
 namespace clusterscore {
 namespace {
@@ -42,6 +43,16 @@ TEST(ReadAhead, GivesTheSourceBytesInOrderOnEitherThread) {
             }
         }
     }
+}
+
+// Where no thread can be had, the caller's thread reads every byte, as it reads the first ones.
+TEST(ReadAhead, GivesTheSourceBytesWhereNoThreadStarts) {
+    std::string text;
+    for (int i = 0; text.size() < (std::size_t{1} << 20); ++i)
+        text += std::to_string(i) + "\n";
+    const ThreadStartFaults faults(0);
+    for (const std::size_t inlineUpTo : {std::size_t{0}, std::size_t{1000}})
+        EXPECT_EQ(drain(readAhead(test_support::textReader(text, 3000), inlineUpTo), 4096), text);
 }
 
 // A source's error comes after the bytes before it, from either thread.
