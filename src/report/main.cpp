@@ -111,6 +111,7 @@ std::vector<std::exception_ptr> eachInParallel(std::size_t count, unsigned threa
         }
     };
     std::vector<std::thread> pool;
+    pool.reserve(std::min<std::size_t>(threads, count));
     for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t) {
         try {
             pool.push_back(startThread(worker));
