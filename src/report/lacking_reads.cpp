@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <filesystem>
 #include <span>
 
+#include "io/file_ranges.hpp"
 #include "io/open_input.hpp"
 #include "names/cluster_formats.hpp"
+#include "report/named_parse.hpp"
 #include "util/fingerprint.hpp"
 
 namespace clusterscore::report {
@@ -29,19 +32,59 @@ std::array<std::uint64_t, 257> bucketStarts(const NamedReads& reference) {
     return starts;
 }
 
-// The position of the read named `name` among the reference's, if it is one of them.
+// The position of the read whose name's fingerprint is `key` among the reference's, if it is
+// one of them.
 std::optional<std::uint64_t> positionOf(const NamedReads& reference,
                                         const std::array<std::uint64_t, 257>& starts,
-                                        std::string_view name) {
-    const NamedRead read = namedRead(fingerprintOf(name), 0);
+                                        const Fingerprint& key) {
+    const NamedRead read = namedRead(key, 0);
     const std::vector<NamedRead>& bucket = reference.buckets[read.high >> 56];
     const auto at = std::lower_bound(bucket.begin(), bucket.end(), read);
     if (at == bucket.end() || !at->sameRead(read)) return std::nullopt;
     return starts[read.high >> 56] + static_cast<std::uint64_t>(at - bucket.begin());
 }
 
+// A reference table from this size on is searched in ranges side by side.
+constexpr std::uint64_t kSplitSearchFrom = std::uint64_t{1} << 20;
+
 // Ends the reading of the reference once every run's read is named.
 struct AllNamed {};
+
+// A bit for each value of 24 bits of a fingerprint below the bucket's byte, set for the reads
+// that some run lacks: reading the reference again, most reads are passed over on one probe of
+// these 2 MiB, and only the others are looked up among the reference's reads.
+class LackingFilter {
+  public:
+    static constexpr unsigned kBits = 24;
+
+    void add(std::uint64_t high) {
+        bits_[slot(high) >> 6] |= std::uint64_t{1} << (slot(high) & 63);
+    }
+    bool mayHold(std::uint64_t high) const {
+        return ((bits_[slot(high) >> 6] >> (slot(high) & 63)) & 1) != 0;
+    }
+
+  private:
+    static std::size_t slot(std::uint64_t high) {
+        return static_cast<std::size_t>(high & ((std::uint64_t{1} << kBits) - 1));
+    }
+    std::vector<std::uint64_t> bits_ = std::vector<std::uint64_t>(std::size_t{1} << (kBits - 6), 0);
+};
+
+// Adds every reference read that `bits` marks to `filter`.
+void addLacking(const NamedReads& reference, const LackingBits& bits, LackingFilter& filter) {
+    std::size_t b = 0;
+    std::uint64_t bucketStart = 0;
+    for (std::size_t word = 0; word < bits.size(); ++word) {
+        for (std::uint64_t left = bits[word]; left != 0; left &= left - 1) {
+            const std::uint64_t position =
+                word * 64 + static_cast<unsigned>(std::countr_zero(left));
+            while (position >= bucketStart + reference.buckets[b].size())
+                bucketStart += reference.buckets[b++].size();
+            filter.add(reference.buckets[b][position - bucketStart].high);
+        }
+    }
+}
 
 }  // namespace
 
@@ -72,11 +115,14 @@ LackingBits lackingBits(const NamedReads& reference, const NamedReads& run) {
 
 std::vector<std::string> firstLackingNames(const Input& referenceInput, const TableRules& table,
                                            const NamedReads& reference,
-                                           const std::vector<LackingBits>& runs) {
+                                           const std::vector<LackingBits>& runs,
+                                           SharedProgress& progress, unsigned threads,
+                                           const RunTasks& tasks) {
     std::vector<std::string> names(runs.size());
     const std::array<std::uint64_t, 257> starts = bucketStarts(reference);
     std::vector<std::size_t> unnamed;
-    const std::optional<std::uint64_t> first = positionOf(reference, starts, reference.firstRead);
+    const std::optional<std::uint64_t> first =
+        positionOf(reference, starts, fingerprintOf(reference.firstRead));
     for (std::size_t r = 0; r < runs.size(); ++r) {
         if (runs[r].empty()) continue;
         if (first && marked(runs[r], *first)) {
@@ -90,27 +136,73 @@ std::vector<std::string> firstLackingNames(const Input& referenceInput, const Ta
         !std::filesystem::is_regular_file(referenceInput.path, error)) {
         return names;
     }
-    try {
+    LackingFilter filter;
+    for (const std::size_t r : unnamed)
+        addLacking(reference, runs[r], filter);
+    // The first read of each of `pending` that `read` holds, into `found` (by run); false when
+    // the reading failed before it had found them all.
+    const auto search = [&](const ByteReader& read, const std::string& path,
+                            const TableRules& rules, std::vector<std::size_t> pending,
+                            std::vector<std::string>& found) {
+        try {
+            parseClusterBatches(
+                *referenceInput.format, read, path,
+                [&](std::span<const Membership> batch) {
+                    for (const Membership& membership : batch) {
+                        const Fingerprint key = fingerprintOf(membership.read);
+                        if (!filter.mayHold(key.high)) continue;
+                        const std::optional<std::uint64_t> position =
+                            positionOf(reference, starts, key);
+                        if (!position) continue;
+                        std::erase_if(pending, [&](std::size_t r) {
+                            if (!marked(runs[r], *position)) return false;
+                            found[r] = membership.read;
+                            return true;
+                        });
+                        if (pending.empty()) throw AllNamed{};
+                    }
+                },
+                rules);
+        } catch (const AllNamed&) {
+        } catch (const std::exception&) {
+            return false;  // the file changed since it was read, or cannot be read now
+        }
+        return true;
+    };
+    // A large table is searched in ranges side by side; each run takes the first range's find.
+    const InputFormat format = *referenceInput.format;
+    const bool splittable = format == InputFormat::mmseqs || format == InputFormat::truth ||
+                            format == InputFormat::truthReversed;
+    const std::optional<FileRanges> file =
+        splittable && threads > 1 ? FileRanges::open(referenceInput.path) : std::nullopt;
+    const std::optional<RangePlan> plan =
+        file ? planRanges(referenceInput, table, threads, kSplitSearchFrom, *file) : std::nullopt;
+    if (!plan) {
         const ByteSource source = openInput(referenceInput.path);
-        parseClusterBatches(
-            *referenceInput.format, source.read, source.name,
-            [&](std::span<const Membership> batch) {
-                for (const Membership& membership : batch) {
-                    const std::optional<std::uint64_t> position =
-                        positionOf(reference, starts, membership.read);
-                    if (!position) continue;
-                    std::erase_if(unnamed, [&](std::size_t r) {
-                        if (!marked(runs[r], *position)) return false;
-                        names[r] = membership.read;
-                        return true;
-                    });
-                    if (unnamed.empty()) throw AllNamed{};
-                }
-            },
-            table);
-    } catch (const AllNamed&) {
-    } catch (const std::exception&) {
-        // A file changed since it was read, or unreadable now: the names found so far stand.
+        search(source.read, source.name, table, unnamed, names);
+        return names;
+    }
+    const std::size_t count = plan->ends.size();
+    std::vector<std::vector<std::string>> found(count, std::vector<std::string>(runs.size()));
+    std::vector<char> whole(count, 0);  // not vector<bool>, whose bits share words
+    const auto searchRange = [&](std::size_t i) {
+        whole[i] = search(rangeReader(*file, *plan, i, progress), referenceInput.path,
+                          i == 0 ? table : plan->later, unnamed, found[i]);
+    };
+    if (tasks) {
+        tasks(count, searchRange);
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            searchRange(i);
+    }
+    for (const std::size_t r : unnamed) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!found[i][r].empty()) {
+                names[r] = std::move(found[i][r]);
+                break;
+            }
+            if (!whole[i]) break;  // what the range held past its failure is not known
+        }
     }
     return names;
 }

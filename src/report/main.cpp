@@ -262,7 +262,8 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
                               options.table.header == HeaderRule::detect &&
                               reference.headerLine == 0 && sizes.at(0) == 1};
     const std::vector<std::string> firstLacking =
-        firstLackingNames(options.inputs[0], options.table, reference, lacking);
+        firstLackingNames(options.inputs[0], options.table, reference, lacking, progress,
+                          options.threads, onThreads(options.threads));
     for (std::size_t r = 0; r + 1 < inputs; ++r) {
         say(r + 1);
         if (isToolOutput(referenceFormat) && isTruthTable(options.inputs[r + 1].format))

@@ -4,7 +4,9 @@
 // summary names, however the run is read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ using test_support::slurp;
 using test_support::writeFile;
 
 const std::string kReport = REPORT_BINARY;
+const std::string kConvert = CONVERT_BINARY;
 const std::string kFixtures = FIXTURE_DIR "/convert";
 
 std::string fixture(const std::string& name) {
@@ -147,6 +150,66 @@ TEST_F(ReportChecks, SummariesNameTheFirstLackingRead) {
             if (first.empty()) first = named.err;
             EXPECT_EQ(named.err, first) << threads << " threads";
         }
+    }
+}
+
+// A truth large enough to be searched in ranges side by side, its reads in random order, and
+// runs that lack a few reads, only the last, or most: the report on one thread or several and
+// the converter all name the first read in the truth's order that the run lacks.
+TEST_F(ReportChecks, TheFirstLackingReadOfALargeTruthIsTheFirstInItsOrder) {
+    std::mt19937 random(11);
+    constexpr std::size_t kReads = 60000;  // about 1.5 MB of truth
+    std::vector<std::string> reads;
+    for (std::size_t i = 0; i < kReads; ++i)
+        reads.push_back("read_" + std::to_string(i));
+    std::shuffle(reads.begin(), reads.end(), random);
+    std::string truth;
+    for (std::size_t i = 0; i < kReads; ++i)
+        truth += reads[i] + "\tlabel_" + std::to_string(i / 7) + "\n";
+    writeFile(in("truth.tsv"), truth);
+    const auto runLacking = [&](const std::vector<std::size_t>& lacking) {
+        std::vector<bool> lacks(kReads, false);
+        for (const std::size_t i : lacking)
+            lacks[i] = true;
+        std::string run;
+        for (std::size_t i = 0; i < kReads; ++i) {
+            if (!lacks[i]) run += "rep_" + std::to_string(random() % 500) + "\t" + reads[i] + "\n";
+        }
+        return run;
+    };
+    std::vector<std::size_t> most;
+    for (std::size_t i = 20000; i < kReads; ++i) {
+        if (random() % 4 != 0) most.push_back(i);
+    }
+    const struct {
+        std::string name;
+        std::vector<std::size_t> lacking;  // positions in the truth; the least is the first
+    } cases[] = {
+        {"few", {51234, 40001, 59000}},
+        {"last", {kReads - 1}},
+        {"most", most},
+    };
+    for (const auto& [name, lacking] : cases) {
+        SCOPED_TRACE(name);
+        writeFile(in(name + ".tsv"), runLacking(lacking));
+        const std::string first =
+            "(first: \"" + reads[*std::min_element(lacking.begin(), lacking.end())] + "\")";
+        const std::string summary = in(name + ".tsv") + ": " +
+                                    std::to_string(kReads - lacking.size()) +
+                                    " reads in 500 clusters; 0 not in the reference; lacks " +
+                                    std::to_string(lacking.size()) + " of its 60000 reads " + first;
+        for (const std::string threads : {"1", "4"}) {
+            const ProgramRun run =
+                report({"-t", threads, "truth:" + in("truth.tsv"), "mmseqs:" + in(name + ".tsv")});
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(says(run, summary)) << threads << " threads: " << run.err;
+        }
+        const ProgramRun converted =
+            runProgram({kConvert, "-o", in("out_" + name), "truth:" + in("truth.tsv"),
+                        "mmseqs:" + in(name + ".tsv")});
+        EXPECT_EQ(converted.status, 0) << converted.err;
+        EXPECT_NE(converted.err.find("clusterscore-convert: " + summary + "\n"), std::string::npos)
+            << converted.err;
     }
 }
 
