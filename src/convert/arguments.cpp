@@ -77,11 +77,18 @@ Example:
 
 Input parseInput(std::string_view argument) {
     const std::size_t colon = argument.find(':');
-    if (colon == std::string_view::npos || namesExistingFile(std::string(argument))) {
+    if (colon == std::string_view::npos) {
         throw UsageError{"input " + quoteBytes(argument) +
                          " has no format: write FORMAT:FILE, e.g. cdhit:run.clstr"};
     }
     std::string_view prefix = argument.substr(0, colon);
+    // A file of that very name is that file, which still needs its format before it.
+    if (namesExistingFile(std::string(argument))) {
+        const std::string_view format = formatNamed(prefix) ? prefix : "cdhit";
+        throw UsageError{"input " + quoteBytes(argument) +
+                         " is the name of a file, so it has no format: write FORMAT:FILE, e.g. " +
+                         std::string(format) + ":" + std::string(argument)};
+    }
     std::string name;
     if (const std::size_t equals = prefix.find('='); equals != std::string_view::npos) {
         name = prefix.substr(0, equals);

@@ -709,6 +709,17 @@ TEST_F(ConvertCli, CommandLinesReadWhatTheUserMeant) {
     }
     EXPECT_FALSE(fs::exists(in("a")));
 
+    // A file of the whole argument's name is that file, and still needs a format.
+    writeFile(in("truth:x.tsv"), "r1\tA\n");
+    const ProgramRun literal = convert({"-o", in("a"), "truth:" + fixture("truth.tsv"),
+                                        in("truth:x.tsv")});
+    EXPECT_EQ(literal.status, 2);
+    EXPECT_EQ(literal.err, "clusterscore-convert: input \"" + in("truth:x.tsv") +
+                               "\" is the name of a file, so it has no format: write FORMAT:FILE, "
+                               "e.g. cdhit:" +
+                               in("truth:x.tsv") + "\n" + tryHelp);
+    EXPECT_FALSE(fs::exists(in("a")));
+
     const ProgramRun attached = convert({"-o" + in("joined"), "-c1,2", truth});
     ASSERT_EQ(attached.status, 0) << attached.err;
     const ProgramRun apart = convert({"-o", in("apart"), "--columns", "1,2", truth});
