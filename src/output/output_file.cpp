@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "io/file_error.hpp"
+#include "util/thread_start.hpp"
 
 namespace clusterscore {
 
@@ -35,7 +36,7 @@ int writeAll(int fd, const char* bytes, std::size_t size) {
 // errno of a failure, 0 when the write went well.
 class OutputFile::Writer {
   public:
-    explicit Writer(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    explicit Writer(int fd) : fd_(fd), thread_(startThread([this] { run(); })) {}
     ~Writer() {
         {
             const std::lock_guard lock(mutex_);
@@ -96,7 +97,11 @@ OutputFile::OutputFile(std::string path, std::string shownPath)
       writing_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0) throw outputSystemError(shown_, errno);
-    writer_ = std::make_unique<Writer>(fd_);
+    // Without a thread of its own the file is written by the caller, block by block.
+    try {
+        writer_ = std::make_unique<Writer>(fd_);
+    } catch (const ThreadStartError&) {
+    }
 }
 
 OutputFile::~OutputFile() {
@@ -125,6 +130,11 @@ void OutputFile::writeOut(std::string_view bytes) {
 
 void OutputFile::flush() {
     if (used_ == 0) return;
+    if (!writer_) {
+        const int error = writeAll(fd_, buffer_.get(), std::exchange(used_, 0));
+        if (error != 0) fail(error);
+        return;
+    }
     settle();
     std::swap(buffer_, writing_);
     writer_->write(writing_.get(), used_);

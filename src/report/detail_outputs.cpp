@@ -15,6 +15,7 @@
 #include "output/output_target.hpp"
 #include "report/per_cluster_table.hpp"
 #include "report/report_page.hpp"
+#include "util/thread_start.hpp"
 
 namespace clusterscore::report {
 
@@ -172,7 +173,7 @@ DetailSink DetailOutputs::sinkFor(std::size_t run, const std::string& name,
         // What the page draws is taken beside the table, mostly the writing of its file.
         std::future<void> drawn;
         if (page_ && run < kDetailedRuns) {
-            drawn = std::async(threads > 1 ? std::launch::async : std::launch::deferred, [&] {
+            drawn = asyncOrDeferred(threads > 1, [&] {
                 RunPictures pictures = picturesOf(detail, referenceNames, runNames);
                 const std::lock_guard lock(mutex_);
                 pictures_[run] = std::move(pictures);
