@@ -56,10 +56,14 @@ class UnderLimits : public test_support::TestFolder {
     }
 
     // Runs `argv` after `ulimit LIMIT` in a shell: as user nobody where the tests run as root,
-    // whom the limit on processes does not hold.
+    // whom the limit on processes does not hold. In a sanitized build the leak check is left
+    // out: it needs a thread of its own at exit, which the limit may refuse.
     static ProgramRun limited(const std::string& limit, std::vector<std::string> argv) {
-        std::vector<std::string> shell = {"/bin/bash", "-c", "ulimit " + limit + "; exec \"$@\"",
-                                          "bash"};
+        std::vector<std::string> shell = {
+            "/bin/bash", "-c",
+            "ulimit " + limit +
+                "; ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 exec \"$@\"",
+            "bash"};
         if (::geteuid() == 0) {
             shell.insert(shell.begin(),
                          {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
