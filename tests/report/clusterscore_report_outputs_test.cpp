@@ -52,6 +52,19 @@ bool waitFor(const std::function<bool()>& ready) {
     return ready();
 }
 
+// Gives `text` to the FIFO at `path` once a reader has opened it, waiting a few seconds at
+// most for one; whether it was given. A call that ends before it opens the FIFO leaves the
+// test failing, not hanging.
+bool feedFifo(const std::string& path, const std::string& text) {
+    int fd = -1;
+    if (!waitFor([&] { return (fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }))
+        return false;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    ::close(fd);
+    return written;
+}
+
 // Reads what a FIFO is given until its writer closes it, on a thread of its own.
 class FifoReader {
   public:
@@ -419,9 +432,13 @@ TEST_F(ReportOutputs, AFailedMovePutsTheOtherOutputBack) {
     StartedProgram call({kReport, in("ref.txt"), in("slow"), "--per-cluster", in("t.tsv"), "--html",
                          in("pages/p.html")},
                         in("../log" + std::to_string(::getpid())));
-    ASSERT_TRUE(waitFor([&] { return stagingFolders("pages").size() == 1; }));
+    // The page's staging file is made before the inputs are opened.
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::string> folders = stagingFolders("pages");
+        return folders.size() == 1 && !fs::is_empty(in("pages/" + folders[0]));
+    }));
     fs::remove_all(in("pages"));
-    writeFile(in("slow"), slurp(in("run.txt")));
+    ASSERT_TRUE(feedFifo(in("slow"), slurp(in("run.txt"))));
     EXPECT_EQ(call.wait(), 1);
     EXPECT_NE(slurp(call.log()).find("pages/p.html: No such file or directory"), std::string::npos)
         << slurp(call.log());
