@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (binned != nonEmpty) finding("the size bins miss clusters");
     const std::string page =
         reportPage(ReferenceSummary{"reference", reference.placements.size, reference.clusters},
-                   {row}, {pictures});
+                   {row}, {pictures}, PageCall{{"clusterscore-report", "reference", "run"}, ""});
     if (page.size() >= 5u << 20) finding("the page is too large");
     return 0;
 }
