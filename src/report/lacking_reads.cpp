@@ -9,6 +9,7 @@
 #include "io/file_ranges.hpp"
 #include "io/open_input.hpp"
 #include "names/cluster_formats.hpp"
+#include "report/fingerprint_filter.hpp"
 #include "report/named_parse.hpp"
 #include "util/fingerprint.hpp"
 
@@ -50,29 +51,8 @@ constexpr std::uint64_t kSplitSearchFrom = std::uint64_t{1} << 20;
 // Ends the reading of the reference once every run's read is named.
 struct AllNamed {};
 
-// A bit for each value of 24 bits of a fingerprint below the bucket's byte, set for the reads
-// that some run lacks: reading the reference again, most reads are passed over on one probe of
-// these 2 MiB, and only the others are looked up among the reference's reads.
-class LackingFilter {
-  public:
-    static constexpr unsigned kBits = 24;
-
-    void add(std::uint64_t high) {
-        bits_[slot(high) >> 6] |= std::uint64_t{1} << (slot(high) & 63);
-    }
-    bool mayHold(std::uint64_t high) const {
-        return ((bits_[slot(high) >> 6] >> (slot(high) & 63)) & 1) != 0;
-    }
-
-  private:
-    static std::size_t slot(std::uint64_t high) {
-        return static_cast<std::size_t>(high & ((std::uint64_t{1} << kBits) - 1));
-    }
-    std::vector<std::uint64_t> bits_ = std::vector<std::uint64_t>(std::size_t{1} << (kBits - 6), 0);
-};
-
 // Adds every reference read that `bits` marks to `filter`.
-void addLacking(const NamedReads& reference, const LackingBits& bits, LackingFilter& filter) {
+void addLacking(const NamedReads& reference, const LackingBits& bits, FingerprintFilter& filter) {
     std::size_t b = 0;
     std::uint64_t bucketStart = 0;
     for (std::size_t word = 0; word < bits.size(); ++word) {
@@ -136,7 +116,7 @@ std::vector<std::string> firstLackingNames(const Input& referenceInput, const Ta
         !std::filesystem::is_regular_file(referenceInput.path, error)) {
         return names;
     }
-    LackingFilter filter;
+    FingerprintFilter filter;
     for (const std::size_t r : unnamed)
         addLacking(reference, runs[r], filter);
     // The first read of each of `pending` that `read` holds, into `found` (by run); false when

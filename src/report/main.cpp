@@ -33,6 +33,7 @@
 #include "report/detail_outputs.hpp"
 #include "report/lacking_reads.hpp"
 #include "report/named_reads.hpp"
+#include "report/outside_reads.hpp"
 #include "report/placed_input.hpp"
 #include "report/placed_run.hpp"
 #include "report/reference_index.hpp"
@@ -177,6 +178,8 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
     std::vector<RunRow> rows(inputs - 1);
     // By run, the reference reads it lacks, for its summary's first lacking read.
     std::vector<LackingBits> lacking(inputs - 1);
+    // By run, its first read that the reference lacks, named from its file.
+    std::vector<std::string> firstOutside(inputs - 1);
     const unsigned metricThreads = options.threads;
     const auto readInput = [&](std::size_t i) {
         read[i] = readNamedReads(
@@ -227,6 +230,12 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
                     rows[r] = compareRun(read[0], sizes, *placed, metricThreads,
                                          sinkFor(placed->name, placed->clusterNames));
                     if (rows[r].lacks > 0) lacking[r] = lackingBits(*placed);
+                    if (rows[r].extra > 0) {
+                        firstOutside[r] = firstOutsideName(
+                            options.inputs[i], options.table, placed->extra,
+                            placed->plan ? &*placed->plan : nullptr, placed->firstExtraRange,
+                            progress, options.threads, onThreads(options.threads));
+                    }
                     read[i].firstRead = std::move(placed->firstRead);
                     return;
                 }
@@ -237,6 +246,17 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
             rows[r] = compareRun(read[0], sizes, read[i], metricThreads,
                                  sinkFor(read[i].name, read[i].clusterNames));
             if (rows[r].lacks > 0) lacking[r] = lackingBits(read[0], read[i]);
+            if (rows[r].extra > 0) {
+                const OutsideReads outside = outsideReads(read[0], read[i]);
+                if (options.inputs[i].format) {
+                    firstOutside[r] =
+                        firstOutsideName(options.inputs[i], options.table, outside, nullptr, 0,
+                                         progress, options.threads, onThreads(options.threads));
+                } else if (const auto lowest = lowestOutsideIdentifier(
+                               options.inputs[i], outside, progress, onThreads(options.threads))) {
+                    firstOutside[r] = std::to_string(*lowest);
+                }
+            }
             std::string firstRead = std::move(read[i].firstRead);
             read[i] = {};
             read[i].firstRead = std::move(firstRead);
@@ -275,6 +295,7 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
         counts.outsideReference = rows[r].extra;
         counts.firstRead = read[r + 1].firstRead;
         counts.firstLacking = firstLacking[r];
+        counts.firstOutside = firstOutside[r];
         printError(summaryOf(rows[r].run, counts, shown));
     }
     return rows;
@@ -317,6 +338,12 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
                 const auto lowest =
                     lowestLackingIdentifier(ready.input.placements, placed.placements);
                 if (lowest) counts[i].firstLacking = std::to_string(*lowest);
+            }
+            if (rows[i].extra > 0) {
+                // The run's lowest identifier that the reference lacks: the roles swapped.
+                const auto lowest =
+                    lowestLackingIdentifier(placed.placements, ready.input.placements);
+                if (lowest) counts[i].firstOutside = std::to_string(*lowest);
             }
         });
     // The reference's messages and errors come first, as they would reading in turn.

@@ -151,6 +151,7 @@ template <typename Sink>
 struct RangesParsed {
     std::vector<Sink> sinks;                            // by range
     std::vector<std::vector<std::uint32_t>> clusterOf;  // by range
+    RangePlan plan;                                     // how the file was cut
 };
 
 // Parses a large table in ranges of its file, each a task of `pool`, range r into the sink
@@ -224,6 +225,7 @@ std::optional<RangesParsed<Sink>> parseInRanges(const Input& input, const TableR
     }
     RangesParsed<Sink> parsed;
     parsed.clusterOf = numberAcross(numbers, keepClusterNames, out);
+    parsed.plan = *plan;
     out.ranges = count;
     out.headerLine = notes.headerLine;
     noteAbout(input, input.path, notes, Clustering{}, note);

@@ -237,6 +237,14 @@ std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& t
             out, kWaves, afterWave);
         if (ranged) {
             if (!whole) return std::nullopt;
+            // Before renumbering, a read's cluster still tells its range by the top bits.
+            out.firstExtraRange = ranged->plan.ends.size();
+            for (const std::vector<NamedRead>& bucket : out.extra) {
+                for (const NamedRead& read : bucket)
+                    out.firstExtraRange =
+                        std::min<std::size_t>(out.firstExtraRange, read.cluster >> localBits);
+            }
+            out.plan = std::move(ranged->plan);
             renumber(ranged->clusterOf, localBits, pool, priority, out);
         } else {
             // A range that failed may have placed reads before it did.

@@ -43,6 +43,9 @@ struct PlacedRun : InputTally {
     LargeArray<std::uint32_t> at;                   // by reference read: 0, or 1 + its cluster
     std::array<std::vector<NamedRead>, 256> extra;  // reads the reference lacks, as buckets
     std::uint64_t reads = 0;                        // distinct
+    // Parsed in ranges: how the file was cut, and the first range that holds a read of `extra`.
+    std::optional<RangePlan> plan;
+    std::size_t firstExtraRange = 0;
 };
 
 // Waits for the reference's index and returns it; null when the reference failed.

@@ -110,9 +110,10 @@ TEST_F(ReportChecks, SummariesNameTheFirstLackingRead) {
     writeFile(in("truth.tsv"),
               "read_10\tC\nread_09\tC\nread_08\tC\nread_07\tB\nread_06\tB\nread_05\tB\n"
               "read_04\tA\nread_03\tA\nread_02\tA\nread_01\tA\n");
-    const std::string lacking =
-        ": 9 reads in 2 clusters; 1 not in the reference; lacks 2 of "
-        "its 10 reads (first: \"read_09\")";
+    // read_11 is named only where the run's file can be read again
+    const std::string lacking = "; lacks 2 of its 10 reads (first: \"read_09\")";
+    const std::string outside = ": 9 reads in 2 clusters; 1 not in the reference";
+    const std::string named = outside + " (first: \"read_11\")";
     writeFile(in("ref.clusters"), "5 1 2\n3 4 0\n");
     writeFile(in("run.clusters"), "5 2\n3 7\n");
     writeFile(in("numbered.tsv"), "5\tX\n1\tX\n2\tX\n3\tY\n4\tY\n0\tY\n");  // ref.clusters
@@ -121,22 +122,23 @@ TEST_F(ReportChecks, SummariesNameTheFirstLackingRead) {
         std::string input;  // on standard input
         std::string summary;
     } cases[] = {
-        {{"truth:" + in("truth.tsv"), "mmseqs:" + in("run.tsv")}, "", in("run.tsv") + lacking},
-        {{"truth:" + in("truth.tsv"), "mmseqs:-"}, run, "standard input" + lacking},
+        {{"truth:" + in("truth.tsv"), "mmseqs:" + in("run.tsv")},
+         "",
+         in("run.tsv") + named + lacking},
+        {{"truth:" + in("truth.tsv"), "mmseqs:-"}, run, "standard input" + outside + lacking},
         {{"truth:-", "mmseqs:" + in("run.tsv")},
          slurp(in("truth.tsv")),
-         in("run.tsv") +
-             ": 9 reads in 2 clusters; 1 not in the reference; lacks 2 of its 10 reads"},
+         in("run.tsv") + named + "; lacks 2 of its 10 reads"},
         {{in("ref.clusters"), in("run.clusters")},
          "",
          in("run.clusters") +
-             ": 4 reads in 2 clusters; 1 not in the reference; lacks 3 of its 6 reads (first: "
-             "\"0\")"},
+             ": 4 reads in 2 clusters; 1 not in the reference (first: \"7\"); lacks 3 of its 6 "
+             "reads (first: \"0\")"},
         {{"truth:" + in("numbered.tsv"), in("run.clusters")},
          "",
          in("run.clusters") +
-             ": 4 reads in 2 clusters; 1 not in the reference; lacks 3 of its 6 reads (first: "
-             "\"1\")"},
+             ": 4 reads in 2 clusters; 1 not in the reference (first: \"7\"); lacks 3 of its 6 "
+             "reads (first: \"1\")"},
     };
     for (const auto& [inputs, input, summary] : cases) {
         SCOPED_TRACE(inputs[1]);

@@ -70,7 +70,7 @@ TEST_F(ReportCli, TheExampleFilesGiveTheScorersScoresAndTheMetrics) {
     EXPECT_EQ(run.err, "clusterscore-report: " + reference +
                            ": 16 reads in 5 clusters (the reference)\n"
                            "clusterscore-report: run: 17 reads in 4 clusters; 1 not in the "
-                           "reference; lacks 0 of its 16 reads\n");
+                           "reference (first: \"16\"); lacks 0 of its 16 reads\n");
     EXPECT_EQ(scorerTextOf(rowsOf(run.out).at(0)), runProgram({kScore, reference, clusters}).out);
 }
 

@@ -1,0 +1,194 @@
+#include "report/outside_reads.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <span>
+
+#include "io/file_ranges.hpp"
+#include "io/open_input.hpp"
+#include "names/cluster_formats.hpp"
+#include "report/fingerprint_filter.hpp"
+#include "report/placed_input.hpp"
+#include "util/fingerprint.hpp"
+
+namespace clusterscore::report {
+
+namespace {
+
+// A table from this size on, searched from its start, is searched in ranges side by side.
+constexpr std::uint64_t kSplitSearchFrom = std::uint64_t{1} << 20;
+
+bool holds(const OutsideReads& outside, const Fingerprint& key) {
+    const NamedRead read = namedRead(key, 0);
+    const std::vector<NamedRead>& bucket = outside[read.high >> 56];
+    const auto at = std::lower_bound(bucket.begin(), bucket.end(), read);
+    return at != bucket.end() && at->sameRead(read);
+}
+
+FingerprintFilter filterOf(const OutsideReads& outside) {
+    FingerprintFilter filter;
+    for (const std::vector<NamedRead>& bucket : outside) {
+        for (const NamedRead& read : bucket)
+            filter.add(read.high);
+    }
+    return filter;
+}
+
+// Ends a search at the read it looked for.
+struct Found {};
+
+// The first read that `read` gives that `outside` holds: empty when it gives none, nothing when
+// the reading failed before (the file changed since it was read, or cannot be read now).
+std::optional<std::string> firstIn(InputFormat format, const ByteReader& read,
+                                   const std::string& path, const TableRules& rules,
+                                   const FingerprintFilter& filter, const OutsideReads& outside) {
+    std::string found;
+    try {
+        parseClusterBatches(
+            format, read, path,
+            [&](std::span<const Membership> batch) {
+                for (const Membership& membership : batch) {
+                    const Fingerprint key = fingerprintOf(membership.read);
+                    if (!filter.mayHold(key.high) || !holds(outside, key)) continue;
+                    found = membership.read;
+                    throw Found{};
+                }
+            },
+            rules);
+    } catch (const Found&) {
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return found;
+}
+
+// The ends of up to `parts` ranges of about equal size that cut [begin, end) of `file`, each but
+// the last just after a line feed.
+std::vector<std::uint64_t> cutsWithin(const FileRanges& file, std::uint64_t begin,
+                                      std::uint64_t end, std::size_t parts) {
+    std::vector<std::uint64_t> ends;
+    std::uint64_t from = begin;
+    for (std::size_t j = 1; j < parts; ++j) {
+        std::uint64_t at = std::max(from, begin + (end - begin) * j / parts);
+        const ByteReader read = file.reader(at, end);
+        char buffer[4096];
+        bool cut = false;
+        for (std::size_t got; !cut && (got = read(buffer, sizeof buffer)) > 0;) {
+            const void* feed = std::memchr(buffer, '\n', got);
+            cut = feed != nullptr;
+            at +=
+                cut ? static_cast<std::uint64_t>(static_cast<const char*>(feed) - buffer) + 1 : got;
+        }
+        if (!cut || at >= end) break;
+        ends.push_back(at);
+        from = at;
+    }
+    ends.push_back(end);
+    return ends;
+}
+
+bool readableAgain(const Input& input) {
+    std::error_code error;
+    return input.path != kStandardInputPath && std::filesystem::is_regular_file(input.path, error);
+}
+
+}  // namespace
+
+OutsideReads outsideReads(const NamedReads& reference, const NamedReads& run) {
+    OutsideReads outside;
+    for (std::size_t b = 0; b < 256; ++b) {
+        const std::vector<NamedRead>& ours = reference.buckets[b];
+        std::size_t j = 0;
+        for (const NamedRead& read : run.buckets[b]) {
+            while (j < ours.size() && ours[j] < read)
+                ++j;
+            if (j == ours.size() || !ours[j].sameRead(read)) outside[b].push_back(read);
+        }
+    }
+    return outside;
+}
+
+std::string firstOutsideName(const Input& run, const TableRules& table, const OutsideReads& outside,
+                             const RangePlan* parsedBy, std::size_t range, SharedProgress& progress,
+                             unsigned threads, const RunTasks& tasks) {
+    if (!run.format || !readableAgain(run)) return {};
+    const InputFormat format = *run.format;
+    const FingerprintFilter filter = filterOf(outside);
+    const bool splittable = format == InputFormat::mmseqs || format == InputFormat::truth ||
+                            format == InputFormat::truthReversed;
+    std::optional<FileRanges> file;
+    std::optional<RangePlan> plan;
+    std::size_t first = 0;  // the first of plan's ranges searched
+    try {
+        file = splittable ? FileRanges::open(run.path) : std::nullopt;
+        if (file && parsedBy && range < parsedBy->ends.size()) {
+            // The range that holds the read, cut again: its first part read by its own rules.
+            const std::uint64_t begin = range == 0 ? 0 : parsedBy->ends[range - 1];
+            plan.emplace();
+            if (range > 0) plan->ends.push_back(begin);
+            for (const std::uint64_t end :
+                 cutsWithin(*file, begin, parsedBy->ends[range], std::max(threads, 1u)))
+                plan->ends.push_back(end);
+            plan->later = parsedBy->later;
+            first = range == 0 ? 0 : 1;
+        } else if (file && threads > 1) {
+            plan = planRanges(run, table, threads, kSplitSearchFrom, *file);
+        }
+    } catch (const std::exception&) {
+        return {};  // the file cannot be read now
+    }
+    if (!plan) {
+        try {
+            const ByteSource source = openInput(run.path);
+            return firstIn(format, source.read, source.name, table, filter, outside)
+                .value_or(std::string());
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+    const std::size_t count = plan->ends.size() - first;
+    std::vector<std::optional<std::string>> found(count);
+    const auto search = [&](std::size_t i) {
+        const std::size_t r = first + i;
+        try {
+            found[i] = firstIn(format, rangeReader(*file, *plan, r, progress), run.path,
+                               r == 0 ? table : plan->later, filter, outside);
+        } catch (const std::exception&) {
+        }
+    };
+    if (tasks) {
+        tasks(count, search);
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            search(i);
+    }
+    // The first range's find; past a range that failed, what it held is not known.
+    for (std::optional<std::string>& name : found) {
+        if (!name) break;
+        if (!name->empty()) return std::move(*name);
+    }
+    return {};
+}
+
+std::optional<std::uint32_t> lowestOutsideIdentifier(const Input& run, const OutsideReads& outside,
+                                                     SharedProgress& progress,
+                                                     const RunTasks& sortTasks) {
+    if (run.format || !readableAgain(run)) return std::nullopt;
+    const FingerprintFilter filter = filterOf(outside);
+    std::optional<std::uint32_t> lowest;
+    try {
+        const PlacedInput placed = readIdentifiers(
+            run, progress, [](const std::string&) {}, sortTasks);
+        forEachPlacement(placed.placements, [&](std::uint32_t read, std::uint32_t) {
+            if (lowest && read >= *lowest) return;
+            const Fingerprint key = fingerprintOf(std::to_string(read));
+            if (filter.mayHold(key.high) && holds(outside, key)) lowest = read;
+        });
+    } catch (const std::exception&) {
+        return std::nullopt;  // the file changed since it was read, or cannot be read now
+    }
+    return lowest;
+}
+
+}  // namespace clusterscore::report
