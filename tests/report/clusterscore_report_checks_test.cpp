@@ -155,6 +155,78 @@ TEST_F(ReportChecks, SummariesNameTheFirstLackingRead) {
     }
 }
 
+// Each run's summary names its first read that the reference lacks, in the run's file order,
+// as the converter names it: the same line, quoting and all, on any threads, whether the run is
+// placed on the reference as it is parsed or sorted on its own (--uc, which may repeat a read).
+// A run on standard input cannot be read again and leaves the name out; a cluster file names its
+// lowest identifier outside the reference, beside named inputs or cluster files alone.
+TEST_F(ReportChecks, SummariesNameTheFirstReadOutsideTheReference) {
+    // later in the file than read_a/1, in a cluster numbered after its, and of a name after it
+    writeFile(in("run.tsv"), "read_01\tA\nread_02\tB\nread_x/1\tB\nread_03\tA\nread_a/1\tA\n");
+    writeFile(in("run.uc"), slurp(fixture("run.uc")) +
+                                "S\t9\t1\t*\t*\t*\t*\t*\tread_z;size=1\t*\n"
+                                "H\t9\t1\t1\t+\t0\t0\t1M\tread_02\tread_z;size=1\n"
+                                "S\t8\t1\t*\t*\t*\t*\t*\tread_b;size=1\t*\n");
+    writeFile(in("odd.tsv"), "read_01\tread_01\nread_01\todd\"name\\\x01\n");
+    writeFile(in("numbered.tsv"), "5\tX\n1\tX\n2\tX\n3\tY\n4\tY\n0\tY\n");
+    writeFile(in("ref.clusters"), "5 1 2\n3 4 0\n");
+    writeFile(in("run.clusters"), "9 2\n3 7\n");
+    const std::string truth = "truth:" + fixture("truth.tsv");
+    const struct {
+        std::vector<std::string> call;
+        std::string input;    // on standard input
+        std::string summary;  // of the run, after its name
+        bool converted;       // the converter says the same
+    } cases[] = {
+        {{truth, "truth:" + in("run.tsv")},
+         "",
+         in("run.tsv") + ": 5 reads in 2 clusters; 2 not in the reference (first: \"read_x/1\")",
+         true},
+        {{truth, "uc:" + in("run.uc")},
+         "",
+         in("run.uc") + ": 12 reads in 7 clusters; 2 not in the reference (first: "
+                        "\"read_z;size=1\")",
+         true},
+        {{truth, "mmseqs:" + in("odd.tsv")},
+         "",
+         in("odd.tsv") + ": 2 reads in 1 cluster; 1 not in the reference (first: "
+                         "\"odd\\\"name\\\\\\x01\")",
+         true},
+        {{truth, "truth:-"},
+         slurp(in("run.tsv")),
+         "standard input: 5 reads in 2 clusters; 2 not in the reference;",
+         false},
+        {{"truth:" + in("numbered.tsv"), in("run.clusters")},
+         "",
+         in("run.clusters") + ": 4 reads in 2 clusters; 2 not in the reference (first: \"7\")",
+         false},
+        {{in("ref.clusters"), in("run.clusters")},
+         "",
+         in("run.clusters") + ": 4 reads in 2 clusters; 2 not in the reference (first: \"7\")",
+         false},
+    };
+    for (const auto& [inputs, input, summary, converted] : cases) {
+        SCOPED_TRACE(inputs[1]);
+        std::string first;
+        for (const std::string threads : {"1", "4"}) {
+            std::vector<std::string> call = inputs;
+            call.insert(call.end(), {"-t", threads});
+            const ProgramRun named = report(call, input);
+            EXPECT_EQ(named.status, 0) << named.err;
+            EXPECT_NE(named.err.find("clusterscore-report: " + summary), std::string::npos)
+                << named.err;
+            if (first.empty()) first = named.err;
+            EXPECT_EQ(named.err, first) << threads << " threads";
+        }
+        if (!converted) continue;
+        const ProgramRun conversion = runProgram({kConvert, "-o", in("out"), inputs[0], inputs[1]});
+        EXPECT_EQ(conversion.status, 0) << conversion.err;
+        EXPECT_NE(conversion.err.find("clusterscore-convert: " + summary), std::string::npos)
+            << conversion.err;
+        std::filesystem::remove_all(in("out"));
+    }
+}
+
 // A truth large enough to be searched in ranges side by side, its reads in random order, and
 // runs that lack a few reads, only the last, or most: the report on one thread or several and
 // the converter all name the first read in the truth's order that the run lacks.
