@@ -85,7 +85,8 @@ before the table of runs is printed, and are left as they were when it fails or 
 Each replaces an earlier output of its option, or an empty file; any other file only with
 --force. A FIFO, a device or /dev/stdout is written in place once the rest is done.
 
-Standard error gets one line per input; a run's line names the first reference read it lacks.
+Standard error gets one line per input; a run's line names its first read that the reference
+lacks and the first reference read it lacks.
 An input error, an empty reference, an empty run, or a run that shares no read with the
 reference fails the call, and nothing is printed on standard output. A truth table given after
 a tool's output gets a warning: the first input is the reference.
