@@ -178,7 +178,8 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
     std::vector<RunRow> rows(inputs - 1);
     // By run, the reference reads it lacks, for its summary's first lacking read.
     std::vector<LackingBits> lacking(inputs - 1);
-    // By run, its first read that the reference lacks, named from its file.
+    // By run, its first read that the reference lacks, named from its file; not looked for
+    // where the run shares no read, which fails the call.
     std::vector<std::string> firstOutside(inputs - 1);
     const unsigned metricThreads = options.threads;
     const auto readInput = [&](std::size_t i) {
@@ -230,7 +231,7 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
                     rows[r] = compareRun(read[0], sizes, *placed, metricThreads,
                                          sinkFor(placed->name, placed->clusterNames));
                     if (rows[r].lacks > 0) lacking[r] = lackingBits(*placed);
-                    if (rows[r].extra > 0) {
+                    if (rows[r].extra > 0 && rows[r].shared > 0) {
                         firstOutside[r] = firstOutsideName(
                             options.inputs[i], options.table, placed->extra,
                             placed->plan ? &*placed->plan : nullptr, placed->firstExtraRange,
@@ -246,14 +247,15 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
             rows[r] = compareRun(read[0], sizes, read[i], metricThreads,
                                  sinkFor(read[i].name, read[i].clusterNames));
             if (rows[r].lacks > 0) lacking[r] = lackingBits(read[0], read[i]);
-            if (rows[r].extra > 0) {
+            if (rows[r].extra > 0 && rows[r].shared > 0) {
                 const OutsideReads outside = outsideReads(read[0], read[i]);
                 if (options.inputs[i].format) {
                     firstOutside[r] =
                         firstOutsideName(options.inputs[i], options.table, outside, nullptr, 0,
                                          progress, options.threads, onThreads(options.threads));
                 } else if (const auto lowest = lowestOutsideIdentifier(
-                               options.inputs[i], outside, progress, onThreads(options.threads))) {
+                               options.inputs[i], outside, progress, options.threads,
+                               onThreads(options.threads))) {
                     firstOutside[r] = std::to_string(*lowest);
                 }
             }
@@ -339,7 +341,7 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
                     lowestLackingIdentifier(ready.input.placements, placed.placements);
                 if (lowest) counts[i].firstLacking = std::to_string(*lowest);
             }
-            if (rows[i].extra > 0) {
+            if (rows[i].extra > 0 && rows[i].shared > 0) {
                 // The run's lowest identifier that the reference lacks: the roles swapped.
                 const auto lowest =
                     lowestLackingIdentifier(placed.placements, ready.input.placements);

@@ -8,8 +8,9 @@
 #include "io/file_ranges.hpp"
 #include "io/open_input.hpp"
 #include "names/cluster_formats.hpp"
+#include "reader/separator_scan.hpp"
+#include "reader/token_scanner.hpp"
 #include "report/fingerprint_filter.hpp"
-#include "report/placed_input.hpp"
 #include "util/fingerprint.hpp"
 
 namespace clusterscore::report {
@@ -86,6 +87,42 @@ std::vector<std::uint64_t> cutsWithin(const FileRanges& file, std::uint64_t begi
     }
     ends.push_back(end);
     return ends;
+}
+
+// The lowest identifier of a cluster file's bytes whose text names one of `outside`: its
+// tokens converted as the scorer converts them (reader/token_scanner.hpp).
+std::optional<std::uint32_t> lowestIn(const ByteReader& read, const FingerprintFilter& filter,
+                                      const OutsideReads& outside) {
+    std::optional<std::uint32_t> lowest;
+    TokenScanner token;
+    bool inToken = false;
+    const auto finish = [&] {
+        const TokenValue value = token.result();
+        if (value.status != TokenStatus::ok || (lowest && value.read >= *lowest)) return;
+        const Fingerprint key = fingerprintOf(std::to_string(value.read));
+        if (filter.mayHold(key.high) && holds(outside, key)) lowest = value.read;
+    };
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (std::size_t got; (got = read(buffer.data(), buffer.size())) > 0;) {
+        const char* p = buffer.data();
+        const char* const end = p + got;
+        while (p != end) {
+            if (!inToken) {
+                if (isSeparator(*p)) {
+                    ++p;
+                    continue;
+                }
+                token.reset();
+                inToken = true;
+            }
+            p = token.feed(p, end);
+            if (p == end) break;  // the token may go on in the next bytes
+            finish();
+            inToken = false;
+        }
+    }
+    if (inToken) finish();
+    return lowest;
 }
 
 bool readableAgain(const Input& input) {
@@ -172,23 +209,48 @@ std::string firstOutsideName(const Input& run, const TableRules& table, const Ou
 }
 
 std::optional<std::uint32_t> lowestOutsideIdentifier(const Input& run, const OutsideReads& outside,
-                                                     SharedProgress& progress,
-                                                     const RunTasks& sortTasks) {
+                                                     SharedProgress& progress, unsigned threads,
+                                                     const RunTasks& tasks) {
     if (run.format || !readableAgain(run)) return std::nullopt;
     const FingerprintFilter filter = filterOf(outside);
-    std::optional<std::uint32_t> lowest;
+    std::optional<FileRanges> file;
+    std::vector<std::uint64_t> ends;
     try {
-        const PlacedInput placed = readIdentifiers(
-            run, progress, [](const std::string&) {}, sortTasks);
-        forEachPlacement(placed.placements, [&](std::uint32_t read, std::uint32_t) {
-            if (lowest && read >= *lowest) return;
-            const Fingerprint key = fingerprintOf(std::to_string(read));
-            if (filter.mayHold(key.high) && holds(outside, key)) lowest = read;
-        });
+        file = FileRanges::open(run.path);
+        if (file && file->size() >= kSplitSearchFrom && threads > 1)
+            ends = cutsWithin(*file, 0, file->size(), threads);
     } catch (const std::exception&) {
-        return std::nullopt;  // the file changed since it was read, or cannot be read now
+        return std::nullopt;  // the file cannot be read now
     }
-    return lowest;
+    if (ends.empty()) {
+        try {
+            return lowestIn(openInput(run.path).read, filter, outside);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    std::vector<std::optional<std::uint32_t>> lowest(ends.size());
+    std::vector<char> whole(ends.size(), 0);  // not vector<bool>, whose bits share words
+    const auto search = [&](std::size_t r) {
+        try {
+            lowest[r] = lowestIn(progress.counting(file->reader(r == 0 ? 0 : ends[r - 1], ends[r])),
+                                 filter, outside);
+            whole[r] = 1;
+        } catch (const std::exception&) {
+        }
+    };
+    if (tasks) {
+        tasks(ends.size(), search);
+    } else {
+        for (std::size_t r = 0; r < ends.size(); ++r)
+            search(r);
+    }
+    if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return std::nullopt;
+    std::optional<std::uint32_t> least;
+    for (const std::optional<std::uint32_t>& read : lowest) {
+        if (read && (!least || *read < *least)) least = read;
+    }
+    return least;
 }
 
 }  // namespace clusterscore::report

@@ -12,9 +12,11 @@
 // other formats and gzip in order, up to the read. A cluster file's read is named by its
 // identifier's unsigned decimal text, and the one named is the lowest identifier outside the
 // reference, as for a run's lacking reads (report/lacking_reads.hpp): `lowestOutsideIdentifier`
-// reads a cluster file again for it when it was read by name. A run read from standard input or
-// a pipe cannot be read again: its summary leaves the name out, as it does where the file
-// changed since it was read or cannot be read now. Whatever the threads, the name is the same.
+// scans a cluster file's tokens again for it when it was read by name, each converted as the
+// scorer converts it, and looked up by its text only below the lowest found and past the filter. A
+// run read from standard input or a pipe cannot be read again: its summary leaves the name out, as
+// it does where the file changed since it was read or cannot be read now. Whatever the threads, the
+// name is the same.
 #pragma once
 
 #include <array>
@@ -41,9 +43,11 @@ std::string firstOutsideName(const Input& run, const TableRules& table, const Ou
                              const RangePlan* parsedBy, std::size_t range, SharedProgress& progress,
                              unsigned threads, const RunTasks& tasks);
 
-// The lowest identifier of the cluster file `run` whose decimal text names one of `outside`.
+// The lowest identifier of the cluster file `run` whose decimal text names one of `outside`,
+// its tokens scanned again, a file from 1 MiB on in `threads` ranges side by side as the tasks of
+// `tasks` (in turn when empty); nothing where none is had.
 std::optional<std::uint32_t> lowestOutsideIdentifier(const Input& run, const OutsideReads& outside,
-                                                     SharedProgress& progress,
-                                                     const RunTasks& sortTasks);
+                                                     SharedProgress& progress, unsigned threads,
+                                                     const RunTasks& tasks);
 
 }  // namespace clusterscore::report

@@ -170,11 +170,40 @@ TEST_F(OutsideReadsTest, AClusterFileNamesItsLowestIdentifierOutside) {
         return readNamedReads(input, TableRules{}, pool, 0, progress, [](const std::string&) {});
     };
     const NamedReads ours = read(reference);
-    EXPECT_EQ(lowestOutsideIdentifier(run, outsideReads(ours, read(run)), progress, {}),
+    EXPECT_EQ(lowestOutsideIdentifier(run, outsideReads(ours, read(run)), progress, 1, {}),
               std::optional<std::uint32_t>{7});
     writeFile(in("run.clusters"), "-1 2\n");
-    EXPECT_EQ(lowestOutsideIdentifier(run, outsideReads(ours, read(run)), progress, {}),
+    EXPECT_EQ(lowestOutsideIdentifier(run, outsideReads(ours, read(run)), progress, 1, {}),
               std::optional<std::uint32_t>{4294967295u});
+}
+
+// A large cluster file is scanned in ranges side by side, each token converted as the scorer
+// converts it ("200011abc" is 200011), with the same lowest identifier on any threads.
+TEST_F(OutsideReadsTest, ALargeClusterFileGivesTheSameLowestOnAnyThreads) {
+    std::string reference;
+    std::string run = "250003 -1\n";
+    for (int i = 0; i < 200000; ++i) {
+        reference.append(std::to_string(i)).append(i % 10 == 9 ? "\n" : " ");
+        if (i % 7 != 0) run.append(std::to_string(i)).append(i % 10 == 9 ? "\n" : " ");
+    }
+    run.append("\n200017\n200011abc\n");
+    writeFile(in("ref.clusters"), reference);
+    writeFile(in("run.clusters"), run);
+    ASSERT_GT(run.size(), std::size_t{1} << 20);  // searched in ranges
+    const Input input{std::nullopt, in("run.clusters"), "run"};
+    TaskPool pool(4);
+    SharedProgress progress("test", 1);
+    const auto read = [&](const std::string& path) {
+        return readNamedReads(Input{std::nullopt, path, "x"}, TableRules{}, pool, 0, progress,
+                              [](const std::string&) {});
+    };
+    const OutsideReads outside = outsideReads(read(in("ref.clusters")), read(in("run.clusters")));
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(lowestOutsideIdentifier(input, outside, progress, threads,
+                                          threads > 1 ? tasksOn(threads) : RunTasks{}),
+                  std::optional<std::uint32_t>{200011});
+    }
 }
 
 }  // namespace
