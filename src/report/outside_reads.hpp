@@ -16,7 +16,9 @@
 // scorer converts it, and looked up by its text only below the lowest found and past the filter. A
 // run read from standard input or a pipe cannot be read again: its summary leaves the name out, as
 // it does where the file changed since it was read or cannot be read now. Whatever the threads, the
-// name is the same.
+// name is the same. Cost, only for a run with such reads: a large table parsed in ranges reads
+// again at most one of its 2 x threads ranges; a run read in order (on one thread, CD-HIT, --uc,
+// gzip) may take up to one more parse of its file, up to its first such read.
 #pragma once
 
 #include <array>
