@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -40,6 +42,10 @@ sigset_t terminationSignals() {
     std::_Exit(128 + signal);  // in case the signal was ignored all the same
 }
 
+// The state of the watcher that runs, for `raisePipeSignal` to wait on; it lives as long as the
+// watcher, which is never stopped.
+std::atomic<TerminationSignals::Shared*> watched{nullptr};
+
 }  // namespace
 
 TerminationSignals::TerminationSignals() : shared_(std::make_shared<Shared>()) {
@@ -69,6 +75,7 @@ TerminationSignals::TerminationSignals() : shared_(std::make_shared<Shared>()) {
         shared_->unwatched = error.error();
         return;
     }
+    watched = shared_.get();
     watcher.detach();
 }
 
@@ -99,6 +106,19 @@ SignalCleanup::~SignalCleanup() {
 
 void raisePipeSignal() {
     ::kill(::getpid(), SIGPIPE);
+    // The watcher ends the process by the signal, unless the call has completed; until it has,
+    // the caller waits, so that its own way out (a failure's return from main) never ends the
+    // process first with another status. A watcher that takes the signal holds the state's lock
+    // to the end of the process.
+    TerminationSignals::Shared* shared = watched;
+    if (shared == nullptr) return;
+    for (int wait = 0; wait < 1000; ++wait) {
+        {
+            const std::lock_guard guard(shared->mutex);
+            if (shared->completed) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 }  // namespace clusterscore
