@@ -10,9 +10,9 @@
 // a write to a closed pipe raises is the writing thread's own and stays blocked there (the write
 // fails with EPIPE): `raisePipeSignal` hands it to the watcher and waits for the watcher to end
 // the process, a few seconds at most, unless the call has completed. Destroying the object
-// drops the cleanup; a signal after that ends the process by its default action. Once told `completed`
-// (the call's outputs are all in place and its report printed), the watcher takes every signal
-// and does nothing, so that the call ends with its own status rather than report a failure
+// drops the cleanup; a signal after that ends the process by its default action. Once told
+// `completed` (the call's outputs are all in place and its report printed), the watcher takes every
+// signal and does nothing, so that the call ends with its own status rather than report a failure
 // that did not happen. Where the watcher cannot start (util/thread_start.hpp), the signals are
 // left as they were, and telling a cleanup throws that `ThreadStartError`: a call that would
 // leave files behind on a signal does not begin.
