@@ -14,13 +14,11 @@
 
 #include "convert/arguments.hpp"
 #include "convert/numbered_name.hpp"
-#include "output/output_file.hpp"
 #include "convert/output_files.hpp"
 #include "convert/output_folder.hpp"
 #include "convert/output_plan.hpp"
 #include "convert/read_ids_file.hpp"
 #include "convert/reads_file.hpp"
-#include "output/termination_signals.hpp"
 #include "io/diagnostics.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
@@ -32,6 +30,8 @@
 #include "names/read_ahead.hpp"
 #include "names/read_names.hpp"
 #include "names/summaries.hpp"
+#include "output/output_file.hpp"
+#include "output/termination_signals.hpp"
 
 namespace {
 
@@ -177,9 +177,9 @@ int run(Options& options, TerminationSignals& signals) {
             reference.first = counts.firstRead;
             reference.reads = names.size();
             // A header read as data is a read whose label is its alone.
-            reference.firstMayBeHeader =
-                isTruthTable(input.format) && options.table.header == HeaderRule::detect &&
-                notes.headerLine == 0 && clustering.clusterEnd.at(0) == 1;
+            reference.firstMayBeHeader = isTruthTable(input.format) &&
+                                         options.table.header == HeaderRule::detect &&
+                                         notes.headerLine == 0 && clustering.clusterEnd.at(0) == 1;
             referenceFormat = input.format;
         }
         const std::unique_ptr<OutputFile> output = folder.create(input.output);

@@ -170,8 +170,7 @@ TEST_F(ConvertCli, CdhitNamesCutShortGiveAWarningOrAnError) {
                               "to keep whole names, or check them against read_ids.tsv\n"
                               "clusterscore-convert: " +
                               fixture("cut_names.clstr") +
-                              ": 3 reads in 2 clusters (the reference)\n" +
-                              kFreshNumberingWarning);
+                              ": 3 reads in 2 clusters (the reference)\n" + kFreshNumberingWarning);
     EXPECT_EQ(slurp(in("out/cut_names.clstr.clusters")), "0 1\n2\n");
 
     writeFile(in("reads.fa"), ">m54006_180402_012345/ccs\nACGT\n>m54006_180402_012350/ccs\nA\n");
@@ -696,10 +695,11 @@ TEST_F(ConvertCli, CommandLinesReadWhatTheUserMeant) {
         {{"-o", in("a"), "-o", in("b"), truth},
          "--out-dir was given twice, as \"" + in("a") + "\" and as \"" + in("b") +
              "\": give it once"},
-        {{"--columns", "2,2", truth}, "--columns takes READ,LABEL: two different column numbers "
-                                      "from 1, or two column names (e.g. --columns 1,3 or "
-                                      "--columns read,family), not \"2,2\": READ and LABEL are "
-                                      "one column"},
+        {{"--columns", "2,2", truth},
+         "--columns takes READ,LABEL: two different column numbers "
+         "from 1, or two column names (e.g. --columns 1,3 or "
+         "--columns read,family), not \"2,2\": READ and LABEL are "
+         "one column"},
     };
     for (const auto& [arguments, message] : refused) {
         SCOPED_TRACE(arguments.back());
@@ -711,8 +711,8 @@ TEST_F(ConvertCli, CommandLinesReadWhatTheUserMeant) {
 
     // A file of the whole argument's name is that file, and still needs a format.
     writeFile(in("truth:x.tsv"), "r1\tA\n");
-    const ProgramRun literal = convert({"-o", in("a"), "truth:" + fixture("truth.tsv"),
-                                        in("truth:x.tsv")});
+    const ProgramRun literal =
+        convert({"-o", in("a"), "truth:" + fixture("truth.tsv"), in("truth:x.tsv")});
     EXPECT_EQ(literal.status, 2);
     EXPECT_EQ(literal.err, "clusterscore-convert: input \"" + in("truth:x.tsv") +
                                "\" is the name of a file, so it has no format: write FORMAT:FILE, "
