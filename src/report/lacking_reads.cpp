@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <filesystem>
+#include <limits>
 #include <span>
 
 #include "io/file_ranges.hpp"
@@ -119,15 +121,18 @@ std::vector<std::string> firstLackingNames(const Input& referenceInput, const Ta
     FingerprintFilter filter;
     for (const std::size_t r : unnamed)
         addLacking(reference, runs[r], filter);
-    // The first read of each of `pending` that `read` holds, into `found` (by run); false when
-    // the reading failed before it had found them all.
+    // The lowest range in which every run was named: the ranges after it need not be read on.
+    std::atomic<std::size_t> settled{std::numeric_limits<std::size_t>::max()};
+    // The first read of each of `pending` that `read` (range `range` of the file) holds, into
+    // `found` (by run); false when the reading failed before it had found them all.
     const auto search = [&](const ByteReader& read, const std::string& path,
                             const TableRules& rules, std::vector<std::size_t> pending,
-                            std::vector<std::string>& found) {
+                            std::vector<std::string>& found, std::size_t range) {
         try {
             parseClusterBatches(
                 *referenceInput.format, read, path,
                 [&](std::span<const Membership> batch) {
+                    if (range > settled.load(std::memory_order_relaxed)) throw AllNamed{};
                     for (const Membership& membership : batch) {
                         const Fingerprint key = fingerprintOf(membership.read);
                         if (!filter.mayHold(key.high)) continue;
@@ -139,7 +144,13 @@ std::vector<std::string> firstLackingNames(const Input& referenceInput, const Ta
                             found[r] = membership.read;
                             return true;
                         });
-                        if (pending.empty()) throw AllNamed{};
+                        if (pending.empty()) {
+                            std::size_t lowest = settled.load();
+                            while (range < lowest &&
+                                   !settled.compare_exchange_weak(lowest, range)) {
+                            }
+                            throw AllNamed{};
+                        }
                     }
                 },
                 rules);
@@ -149,7 +160,8 @@ std::vector<std::string> firstLackingNames(const Input& referenceInput, const Ta
         }
         return true;
     };
-    // A large table is searched in ranges side by side; each run takes the first range's find.
+    // A large table is searched in ranges side by side; each run takes the first range's find,
+    // and a range stops once an earlier one has named every run.
     const InputFormat format = *referenceInput.format;
     const bool splittable = format == InputFormat::mmseqs || format == InputFormat::truth ||
                             format == InputFormat::truthReversed;
@@ -159,7 +171,7 @@ std::vector<std::string> firstLackingNames(const Input& referenceInput, const Ta
         file ? planRanges(referenceInput, table, threads, kSplitSearchFrom, *file) : std::nullopt;
     if (!plan) {
         const ByteSource source = openInput(referenceInput.path);
-        search(source.read, source.name, table, unnamed, names);
+        search(source.read, source.name, table, unnamed, names, 0);
         return names;
     }
     const std::size_t count = plan->ends.size();
@@ -167,7 +179,7 @@ std::vector<std::string> firstLackingNames(const Input& referenceInput, const Ta
     std::vector<char> whole(count, 0);  // not vector<bool>, whose bits share words
     const auto searchRange = [&](std::size_t i) {
         whole[i] = search(rangeReader(*file, *plan, i, progress), referenceInput.path,
-                          i == 0 ? table : plan->later, unnamed, found[i]);
+                          i == 0 ? table : plan->later, unnamed, found[i], i);
     };
     if (tasks) {
         tasks(count, searchRange);

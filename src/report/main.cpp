@@ -228,14 +228,29 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
                 referenceRead.wait();
                 if (!referenceUsable) return;  // the reference's error ends the call
                 if (placed) {
+                    // The first read outside the reference is searched for beside the
+                    // comparison, which needs only the reads placed.
+                    const bool outside = std::any_of(placed->extra.begin(), placed->extra.end(),
+                                                     [](const auto& bucket) {
+                                                         return !bucket.empty();
+                                                     });
+                    std::future<std::string> outsideName;
+                    if (outside) {
+                        outsideName = asyncOrDeferred(options.threads > 1, [&] {
+                            return firstOutsideName(
+                                options.inputs[i], options.table, placed->extra,
+                                placed->plan ? &*placed->plan : nullptr,
+                                placed->firstExtraRange, progress, options.threads,
+                                onThreads(options.threads));
+                        });
+                    }
                     rows[r] = compareRun(read[0], sizes, *placed, metricThreads,
                                          sinkFor(placed->name, placed->clusterNames));
                     if (rows[r].lacks > 0) lacking[r] = lackingBits(*placed);
-                    if (rows[r].extra > 0 && rows[r].shared > 0) {
-                        firstOutside[r] = firstOutsideName(
-                            options.inputs[i], options.table, placed->extra,
-                            placed->plan ? &*placed->plan : nullptr, placed->firstExtraRange,
-                            progress, options.threads, onThreads(options.threads));
+                    if (outsideName.valid()) {
+                        std::string name = outsideName.get();
+                        if (rows[r].extra > 0 && rows[r].shared > 0)
+                            firstOutside[r] = std::move(name);
                     }
                     read[i].firstRead = std::move(placed->firstRead);
                     return;

@@ -1,8 +1,11 @@
 #include "report/outside_reads.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <span>
 
 #include "io/file_ranges.hpp"
@@ -39,16 +42,19 @@ FingerprintFilter filterOf(const OutsideReads& outside) {
 // Ends a search at the read it looked for.
 struct Found {};
 
-// The first read that `read` gives that `outside` holds: empty when it gives none, nothing when
-// the reading failed before (the file changed since it was read, or cannot be read now).
+// The first read that `read` gives that `outside` holds: empty when it gives none, or when
+// `stop` says, before a batch, that it is no longer needed; nothing when the reading failed
+// before (the file changed since it was read, or cannot be read now).
 std::optional<std::string> firstIn(InputFormat format, const ByteReader& read,
                                    const std::string& path, const TableRules& rules,
-                                   const FingerprintFilter& filter, const OutsideReads& outside) {
+                                   const FingerprintFilter& filter, const OutsideReads& outside,
+                                   const std::function<bool()>& stop = {}) {
     std::string found;
     try {
         parseClusterBatches(
             format, read, path,
             [&](std::span<const Membership> batch) {
+                if (stop && stop()) throw Found{};
                 for (const Membership& membership : batch) {
                     const Fingerprint key = fingerprintOf(membership.read);
                     if (!filter.mayHold(key.high) || !holds(outside, key)) continue;
@@ -186,12 +192,20 @@ std::string firstOutsideName(const Input& run, const TableRules& table, const Ou
     }
     const std::size_t count = plan->ends.size() - first;
     std::vector<std::optional<std::string>> found(count);
+    // The lowest part that found a read: the parts after it need not be read on.
+    std::atomic<std::size_t> settled{std::numeric_limits<std::size_t>::max()};
     const auto search = [&](std::size_t i) {
         const std::size_t r = first + i;
         try {
             found[i] = firstIn(format, rangeReader(*file, *plan, r, progress), run.path,
-                               r == 0 ? table : plan->later, filter, outside);
+                               r == 0 ? table : plan->later, filter, outside,
+                               [&] { return i > settled.load(std::memory_order_relaxed); });
         } catch (const std::exception&) {
+        }
+        if (found[i] && !found[i]->empty()) {
+            std::size_t lowest = settled.load();
+            while (i < lowest && !settled.compare_exchange_weak(lowest, i)) {
+            }
         }
     };
     if (tasks) {
