@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
-#include <filesystem>
-#include <limits>
 #include <span>
 
 #include "io/file_ranges.hpp"
@@ -13,6 +10,7 @@
 #include "names/cluster_formats.hpp"
 #include "report/fingerprint_filter.hpp"
 #include "report/named_parse.hpp"
+#include "report/search_again.hpp"
 #include "util/fingerprint.hpp"
 
 namespace clusterscore::report {
@@ -40,15 +38,11 @@ std::array<std::uint64_t, 257> bucketStarts(const NamedReads& reference) {
 std::optional<std::uint64_t> positionOf(const NamedReads& reference,
                                         const std::array<std::uint64_t, 257>& starts,
                                         const Fingerprint& key) {
-    const NamedRead read = namedRead(key, 0);
-    const std::vector<NamedRead>& bucket = reference.buckets[read.high >> 56];
-    const auto at = std::lower_bound(bucket.begin(), bucket.end(), read);
-    if (at == bucket.end() || !at->sameRead(read)) return std::nullopt;
-    return starts[read.high >> 56] + static_cast<std::uint64_t>(at - bucket.begin());
+    const NamedRead* read = findRead(reference.buckets, key);
+    if (read == nullptr) return std::nullopt;
+    const std::vector<NamedRead>& bucket = reference.buckets[read->high >> 56];
+    return starts[read->high >> 56] + static_cast<std::uint64_t>(read - bucket.data());
 }
-
-// A reference table from this size on is searched in ranges side by side.
-constexpr std::uint64_t kSplitSearchFrom = std::uint64_t{1} << 20;
 
 // Ends the reading of the reference once every run's read is named.
 struct AllNamed {};
@@ -113,16 +107,12 @@ std::vector<std::string> firstLackingNames(const Input& referenceInput, const Ta
             unnamed.push_back(r);
         }
     }
-    std::error_code error;
-    if (unnamed.empty() || !referenceInput.format || referenceInput.path == kStandardInputPath ||
-        !std::filesystem::is_regular_file(referenceInput.path, error)) {
-        return names;
-    }
+    if (unnamed.empty() || !referenceInput.format || !readableAgain(referenceInput)) return names;
     FingerprintFilter filter;
     for (const std::size_t r : unnamed)
         addLacking(reference, runs[r], filter);
-    // The lowest range in which every run was named: the ranges after it need not be read on.
-    std::atomic<std::size_t> settled{std::numeric_limits<std::size_t>::max()};
+    // The ranges after the first in which every run was named need not be read on.
+    FirstFindingRange settled;
     // The first read of each of `pending` that `read` (range `range` of the file) holds, into
     // `found` (by run); false when the reading failed before it had found them all.
     const auto search = [&](const ByteReader& read, const std::string& path,
@@ -132,7 +122,7 @@ std::vector<std::string> firstLackingNames(const Input& referenceInput, const Ta
             parseClusterBatches(
                 *referenceInput.format, read, path,
                 [&](std::span<const Membership> batch) {
-                    if (range > settled.load(std::memory_order_relaxed)) throw AllNamed{};
+                    if (settled.after(range)) throw AllNamed{};
                     for (const Membership& membership : batch) {
                         const Fingerprint key = fingerprintOf(membership.read);
                         if (!filter.mayHold(key.high)) continue;
@@ -145,10 +135,7 @@ std::vector<std::string> firstLackingNames(const Input& referenceInput, const Ta
                             return true;
                         });
                         if (pending.empty()) {
-                            std::size_t lowest = settled.load();
-                            while (range < lowest &&
-                                   !settled.compare_exchange_weak(lowest, range)) {
-                            }
+                            settled.found(range);
                             throw AllNamed{};
                         }
                     }

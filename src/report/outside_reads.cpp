@@ -1,11 +1,8 @@
 #include "report/outside_reads.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <filesystem>
 #include <functional>
-#include <limits>
 #include <span>
 
 #include "io/file_ranges.hpp"
@@ -14,20 +11,15 @@
 #include "reader/separator_scan.hpp"
 #include "reader/token_scanner.hpp"
 #include "report/fingerprint_filter.hpp"
+#include "report/search_again.hpp"
 #include "util/fingerprint.hpp"
 
 namespace clusterscore::report {
 
 namespace {
 
-// A table from this size on, searched from its start, is searched in ranges side by side.
-constexpr std::uint64_t kSplitSearchFrom = std::uint64_t{1} << 20;
-
 bool holds(const OutsideReads& outside, const Fingerprint& key) {
-    const NamedRead read = namedRead(key, 0);
-    const std::vector<NamedRead>& bucket = outside[read.high >> 56];
-    const auto at = std::lower_bound(bucket.begin(), bucket.end(), read);
-    return at != bucket.end() && at->sameRead(read);
+    return findRead(outside, key) != nullptr;
 }
 
 FingerprintFilter filterOf(const OutsideReads& outside) {
@@ -131,11 +123,6 @@ std::optional<std::uint32_t> lowestIn(const ByteReader& read, const FingerprintF
     return lowest;
 }
 
-bool readableAgain(const Input& input) {
-    std::error_code error;
-    return input.path != kStandardInputPath && std::filesystem::is_regular_file(input.path, error);
-}
-
 }  // namespace
 
 OutsideReads outsideReads(const NamedReads& reference, const NamedReads& run) {
@@ -192,21 +179,17 @@ std::string firstOutsideName(const Input& run, const TableRules& table, const Ou
     }
     const std::size_t count = plan->ends.size() - first;
     std::vector<std::optional<std::string>> found(count);
-    // The lowest part that found a read: the parts after it need not be read on.
-    std::atomic<std::size_t> settled{std::numeric_limits<std::size_t>::max()};
+    // The parts after the first that found a read need not be read on.
+    FirstFindingRange settled;
     const auto search = [&](std::size_t i) {
         const std::size_t r = first + i;
         try {
             found[i] = firstIn(format, rangeReader(*file, *plan, r, progress), run.path,
                                r == 0 ? table : plan->later, filter, outside,
-                               [&] { return i > settled.load(std::memory_order_relaxed); });
+                               [&] { return settled.after(i); });
         } catch (const std::exception&) {
         }
-        if (found[i] && !found[i]->empty()) {
-            std::size_t lowest = settled.load();
-            while (i < lowest && !settled.compare_exchange_weak(lowest, i)) {
-            }
-        }
+        if (found[i] && !found[i]->empty()) settled.found(i);
     };
     if (tasks) {
         tasks(count, search);
