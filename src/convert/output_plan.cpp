@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "io/escape.hpp"
+#include "io/given_files.hpp"
 #include "io/open_input.hpp"
 
 namespace clusterscore {
@@ -13,12 +14,6 @@ namespace clusterscore {
 namespace {
 
 namespace fs = std::filesystem;
-
-// /dev/fd/N and /proc/.../fd/N: a pipe or a process substitution such as <(zcat run.gz).
-bool isDescriptorPath(const std::string& path) {
-    const fs::path parent = fs::path(path).parent_path();
-    return parent == "/dev/fd" || (path.starts_with("/proc/") && parent.filename() == "fd");
-}
 
 std::string outputName(const Input& input) {
     if (!input.name.empty()) return input.name + ".clusters";

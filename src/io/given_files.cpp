@@ -40,7 +40,12 @@ bool isDescriptorPath(std::string_view path) {
     if (folder.size() <= 9 || !folder.starts_with("/proc/") || !folder.ends_with("/fd")) {
         return false;
     }
-    const std::string_view process = folder.substr(6, folder.size() - 9);
+    std::string_view process = folder.substr(6, folder.size() - 9);
+    // A thread's own folder: /proc/PID/task/TID/fd.
+    if (const std::size_t task = process.find("/task/"); task != std::string_view::npos) {
+        if (!isNumber(process.substr(task + 6))) return false;
+        process = process.substr(0, task);
+    }
     return process == "self" || process == "thread-self" || isNumber(process);
 }
 

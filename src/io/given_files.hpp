@@ -3,7 +3,8 @@
 //
 // `namesExistingFile` says whether `path` names something on disk (a stat that succeeds; "-",
 // standard input, never does). `isDescriptorPath` says whether `path` names an open descriptor,
-// /dev/fd/N or /proc/PID/fd/N, as a process substitution such as <(zcat run.gz) is given.
+// /dev/fd/N, /proc/PID/fd/N or a thread's /proc/PID/task/TID/fd/N, as a process substitution
+// such as <(zcat run.gz) is given.
 // `repeatedFiles` finds the paths that name a file an earlier path names, by the same text or
 // by the same device and inode ("a" and "./a", links): for each such path, the first earlier
 // one. Nothing is opened or read.

@@ -15,11 +15,12 @@ namespace fs = std::filesystem;
 
 TEST(GivenFiles, DescriptorPathsAreThoseOfProcessSubstitutions) {
     for (const char* path : {"/dev/fd/63", "/dev/fd/0", "/proc/self/fd/12", "/proc/4711/fd/3",
-                             "/proc/thread-self/fd/9"}) {
+                             "/proc/thread-self/fd/9", "/proc/self/task/4712/fd/5"}) {
         EXPECT_TRUE(isDescriptorPath(path)) << path;
     }
-    for (const char* path : {"/dev/fd/", "/dev/fd/x", "dev/fd/63", "/dev/fd63", "/proc/fd/3",
-                             "/proc/self/fdinfo/3", "/proc/a/b/fd/3", "fd/3", "-", ""}) {
+    for (const char* path :
+         {"/dev/fd/", "/dev/fd/x", "dev/fd/63", "/dev/fd63", "/proc/fd/3", "/proc/self/fdinfo/3",
+          "/proc/a/b/fd/3", "/proc/self/task/x/fd/5", "fd/3", "-", ""}) {
         EXPECT_FALSE(isDescriptorPath(path)) << path;
     }
 }
