@@ -30,9 +30,8 @@ bool isEarlierTable(const std::string& start) {
 
 bool isEarlierPage(const std::string& start) {
     return start.starts_with("<!DOCTYPE html>") &&
-           (start.find("<meta name=\"generator\" content=\"clusterscore-report") !=
-                std::string::npos ||
-            start.find("<title>clusterscore-report: ") != std::string::npos);
+           (start.find(kPageGeneratorMark) != std::string::npos ||
+            start.find(kPageTitleMark) != std::string::npos);
 }
 
 // An output of the call, as it stands before anything is written.

@@ -468,13 +468,10 @@ PageCall pageCallOf(const Options& options) {
 
 std::string reportPage(const ReferenceSummary& reference, const std::vector<RunRow>& rows,
                        const std::vector<RunPictures>& pictures, const PageCall& call) {
-    std::string out =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"generator\" content=\"clusterscore-report " CLUSTERSCORE_VERSION
-        "\">\n"
-        "<title>clusterscore-report: " +
-        escaped(drawnName(reference.name)) + "</title>\n<style>" + kStyle +
-        "</style>\n</head>\n<body>\n";
+    std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n" +
+                      std::string(kPageGeneratorMark) + " " CLUSTERSCORE_VERSION "\">\n" +
+                      std::string(kPageTitleMark) + escaped(drawnName(reference.name)) +
+                      "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
     // The hatching of reads that one side lacks, which every chart refers to.
     out +=
         "<svg width=\"0\" height=\"0\" style=\"position:absolute\" aria-hidden=\"true\">"

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/report_table.hpp"
@@ -38,6 +39,12 @@ inline constexpr std::size_t kChartedRuns = 50;
 inline constexpr std::size_t kDetailedRuns = 10;
 inline constexpr std::size_t kTitleNameBytes = 1024;   // a name in a tooltip, cut in the middle
 inline constexpr std::size_t kShownCallBytes = 16384;  // the command line, cut in the middle
+
+// What a page's first lines say of the program that wrote it: its generator mark (before the
+// version), and the start of its title, which pages written before the mark carry too.
+inline constexpr std::string_view kPageGeneratorMark =
+    "<meta name=\"generator\" content=\"clusterscore-report";
+inline constexpr std::string_view kPageTitleMark = "<title>clusterscore-report: ";
 
 // What the page says of the call that made it.
 struct PageCall {
