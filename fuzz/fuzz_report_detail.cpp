@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "io/file_error.hpp"
-#include "report/per_cluster_table.hpp"
-#include "report/report_page.hpp"
-#include "report/run_comparison.hpp"
+#include "writing/per_cluster_table.hpp"
+#include "writing/report_page.hpp"
+#include "comparing/run_comparison.hpp"
 #include "support/text_input.hpp"
 
 namespace {
@@ -32,7 +32,7 @@ using namespace clusterscore::report;
     std::abort();
 }
 
-bool placed(std::string_view text, PlacedInput& input) {
+bool placed(std::string_view text, IdentifierReads& input) {
     try {
         parsing(ByteSource{"input.txt", test_support::textReader(std::string(text), 7)},
                 input.placements, input.clusters, input.memberships);
@@ -59,7 +59,7 @@ bool sameScore(float a, float b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t cut = input.find('\0');
-    PlacedInput reference, run;
+    IdentifierReads reference, run;
     if (!placed(input.substr(0, cut), reference) ||
         !placed(cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1), run) ||
         reference.placements.size == 0) {

@@ -1,6 +1,7 @@
 # Checks the include rule of src/: each layer includes only itself and the layers below it.
 #   cmake -DSOURCE_DIR=src -P check_layers.cmake
-# A layer is a folder (util, io, reader, names, metrics, output, convert, report) or the scorer's units
+# A layer is a folder (util, io, reader, names, metrics, output, convert, inputs, placing,
+# comparing, writing, engine, report) or the scorer's units
 # at the top of src/.
 cmake_minimum_required(VERSION 3.20)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
@@ -12,7 +13,13 @@ set(allowed_names names io util)
 set(allowed_metrics metrics util)
 set(allowed_output output io util)
 set(allowed_convert convert output names io util)
-set(allowed_report report output names metrics scorer reader io util)
+set(allowed_inputs inputs names scorer reader io util)
+set(allowed_placing placing inputs names scorer reader io util)
+set(allowed_comparing comparing placing inputs metrics names scorer reader io util)
+set(allowed_writing writing comparing placing inputs metrics output names scorer reader io util)
+set(allowed_engine engine comparing placing inputs metrics output names scorer reader io util)
+set(allowed_report report engine writing comparing placing inputs metrics output names scorer
+    reader io util)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.hpp)
 set(violations "")

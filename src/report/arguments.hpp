@@ -20,18 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "inputs/input.hpp"
 #include "io/command_line.hpp"
-#include "names/cluster_formats.hpp"
+#include "names/table_options.hpp"
+#include "writing/report_table.hpp"
 
 namespace clusterscore::report {
-
-struct Input {
-    std::optional<InputFormat> format;  // none: a cluster file
-    std::string path;
-    std::string name;  // as the report and messages show it: NAME, or else the path
-};
-
-enum class OutputFormat { tsv, json, text };
 
 struct Options {
     OutputFormat output = OutputFormat::tsv;

@@ -13,13 +13,33 @@
 #include "io/file_error.hpp"
 #include "io/open_input.hpp"
 #include "output/output_target.hpp"
-#include "report/per_cluster_table.hpp"
-#include "report/report_page.hpp"
 #include "util/thread_start.hpp"
+#include "writing/per_cluster_table.hpp"
+#include "writing/report_page.hpp"
 
 namespace clusterscore::report {
 
 namespace {
+
+// What the page says of the call of `options`.
+PageCall pageCallOf(const Options& options) {
+    PageCall call{options.commandLine, {}};
+    if (options.inputs.empty()) return call;
+    const Input& reference = options.inputs[0];
+    call.reference = std::string(reference.format ? formatName(*reference.format) : "clusters") +
+                     ":" + reference.path;
+    const bool truth = reference.format == InputFormat::truth;
+    if (truth || reference.format == InputFormat::truthReversed) {
+        const TableRules& rules = options.table;
+        const bool named = !rules.readColumn.empty();
+        call.reference +=
+            ", reads from column " + (named ? rules.readColumn : std::string(truth ? "1" : "2")) +
+            ", labels from column " + (named ? rules.labelColumn : std::string(truth ? "2" : "1"));
+        if (rules.header == HeaderRule::skip) call.reference += ", first line skipped";
+        if (rules.header == HeaderRule::keep) call.reference += ", first line read as data";
+    }
+    return call;
+}
 
 // The bytes of an existing output read to tell whether an earlier call wrote it.
 constexpr std::size_t kRecognisedWithin = 1024;

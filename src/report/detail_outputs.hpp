@@ -10,7 +10,7 @@
 // KiB). Then it creates the files at once in `staged` (output/staged_outputs.hpp), so that a
 // path that cannot be written fails before any input is read; a FIFO, a device or /dev/stdout
 // is written in place, never replaced. `sinkFor(run, ...)` gives the
-// detail sink of a run's comparison (report/run_comparison.hpp): it writes the run's rows of the
+// detail sink of a run's comparison (comparing/run_comparison.hpp): it writes the run's rows of the
 // table, the first run's into the file itself and every other's into a scratch file of its own,
 // since runs are scored side by side, and keeps what the page draws of the run. `finish` puts
 // the table together in run order and writes the page; the caller then commits `staged`.
@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "comparing/run_comparison.hpp"
+#include "inputs/cluster_names.hpp"
 #include "output/output_file.hpp"
 #include "output/staged_outputs.hpp"
 #include "report/arguments.hpp"
-#include "report/cluster_names.hpp"
-#include "report/report_page.hpp"
-#include "report/report_table.hpp"
-#include "report/run_comparison.hpp"
-#include "report/run_pictures.hpp"
+#include "writing/report_page.hpp"
+#include "writing/report_table.hpp"
+#include "writing/run_pictures.hpp"
 
 namespace clusterscore::report {
 

@@ -20,6 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "comparing/lacking_reads.hpp"
+#include "comparing/outside_reads.hpp"
+#include "comparing/run_comparison.hpp"
+#include "inputs/identifier_reads.hpp"
+#include "inputs/named_reads.hpp"
 #include "io/diagnostics.hpp"
 #include "io/file_error.hpp"
 #include "io/program_errors.hpp"
@@ -28,19 +33,14 @@
 #include "names/summaries.hpp"
 #include "output/staged_outputs.hpp"
 #include "output/termination_signals.hpp"
+#include "placing/placed_run.hpp"
+#include "placing/reference_index.hpp"
 #include "reader/placements.hpp"
 #include "report/arguments.hpp"
 #include "report/detail_outputs.hpp"
-#include "report/lacking_reads.hpp"
-#include "report/named_reads.hpp"
-#include "report/outside_reads.hpp"
-#include "report/placed_input.hpp"
-#include "report/placed_run.hpp"
-#include "report/reference_index.hpp"
-#include "report/report_table.hpp"
-#include "report/run_comparison.hpp"
 #include "util/task_pool.hpp"
 #include "util/thread_start.hpp"
+#include "writing/report_table.hpp"
 
 namespace {
 
@@ -68,7 +68,7 @@ constexpr const char* kEmptyReference =
 
 // The name of some read of `input`, for the message of a run that shares none: the first in
 // the placements' order.
-std::string someRead(const PlacedInput& input) {
+std::string someRead(const IdentifierReads& input) {
     const EntryDecoder decoder(input.placements);
     for (const EntrySpan& span : input.placements.spans) {
         if (span.size > 0) return std::to_string(unmixRead(decoder.key(span, span.data)));
@@ -77,7 +77,7 @@ std::string someRead(const PlacedInput& input) {
 }
 
 // A run's summary counts, where no names gave them: from its comparison.
-InputCounts countsOf(const PlacedInput& run, const RunRow& row) {
+InputCounts countsOf(const IdentifierReads& run, const RunRow& row) {
     InputCounts counts = run.counts;
     counts.reads = run.placements.size;
     counts.clusters = run.clusters;
@@ -128,7 +128,7 @@ std::vector<std::exception_ptr> eachInParallel(std::size_t count, unsigned threa
 
 // The reference, read and ready for the runs' comparisons.
 struct ReadyReference {
-    PlacedInput input;
+    IdentifierReads input;
     Reference shown;  // as the runs' summaries compare with it
     std::vector<std::uint64_t> sizes;
 };
@@ -141,7 +141,7 @@ RunTasks onThreads(unsigned threads) {
     };
 }
 
-ReadyReference prepare(PlacedInput input, const std::string& path, unsigned threads) {
+ReadyReference prepare(IdentifierReads input, const std::string& path, unsigned threads) {
     if (input.placements.size == 0) throw InputError(path, kEmptyReference);
     ReadyReference ready;
     ready.shown = Reference{input.name, someRead(input), input.placements.size};
@@ -159,7 +159,7 @@ unsigned metricThreadsFor(const Options& options, std::size_t runs) {
 // Inputs that name reads, or cluster files beside them: every input is read on a thread of
 // its own, known by its names' fingerprints, its parsing tasks on one pool of threads that
 // serves the reference first and then the runs in order. The reference is sorted and indexed;
-// a named run is parsed beside it and placed on it once it is indexed (report/placed_run.hpp),
+// a named run is parsed beside it and placed on it once it is indexed (placing/placed_run.hpp),
 // and a cluster file, or a run that repeats a read, is sorted on its own. Each run is scored as
 // soon as it is read, while the later runs are still being read. Messages are held and printed
 // in input order, each input's error where it stands.
@@ -230,18 +230,16 @@ std::vector<RunRow> scoreNamed(const Options& options, ReferenceSummary& summary
                 if (placed) {
                     // The first read outside the reference is searched for beside the
                     // comparison, which needs only the reads placed.
-                    const bool outside = std::any_of(placed->extra.begin(), placed->extra.end(),
-                                                     [](const auto& bucket) {
-                                                         return !bucket.empty();
-                                                     });
+                    const bool outside =
+                        std::any_of(placed->extra.begin(), placed->extra.end(),
+                                    [](const auto& bucket) { return !bucket.empty(); });
                     std::future<std::string> outsideName;
                     if (outside) {
                         outsideName = asyncOrDeferred(options.threads > 1, [&] {
-                            return firstOutsideName(
-                                options.inputs[i], options.table, placed->extra,
-                                placed->plan ? &*placed->plan : nullptr,
-                                placed->firstExtraRange, progress, options.threads,
-                                onThreads(options.threads));
+                            return firstOutsideName(options.inputs[i], options.table, placed->extra,
+                                                    placed->plan ? &*placed->plan : nullptr,
+                                                    placed->firstExtraRange, progress,
+                                                    options.threads, onThreads(options.threads));
                         });
                     }
                     rows[r] = compareRun(read[0], sizes, *placed, metricThreads,
@@ -342,7 +340,7 @@ std::vector<RunRow> scoreIdentifiers(const Options& options, ReferenceSummary& s
     const std::vector<std::exception_ptr> errors =
         eachInParallel(runs.size(), options.threads, [&](std::size_t i) {
             const unsigned threads = metricThreadsFor(options, runs.size());
-            const PlacedInput placed = readIdentifiers(
+            const IdentifierReads placed = readIdentifiers(
                 runs[i], progress, [&](const std::string& message) { notes[i].push_back(message); },
                 onThreads(threads));
             const ReadyReference& ready = reference.get();

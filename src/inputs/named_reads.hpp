@@ -1,0 +1,66 @@
+// One input of the report read by its reads' names, as fingerprints sorted for a merge join.
+//
+// `readNamedReads` parses an input by the converter's rules (names/cluster_formats.hpp:
+// headers, byte-order marks, comments, --columns and every error as clusterscore-convert has
+// them), or a cluster file as the scorer reads it, each read then named by its identifier's
+// unsigned decimal text. Each read is known by 96 bits of its name's fingerprint
+// (util/fingerprint.hpp): two of n distinct names would be taken for one only with a chance of
+// about n^2 / 2^97 (below 10^-15 at 10^7 names), which is not detected. Clusters are numbered
+// in order of their first member, as the converter numbers them. The reads are sorted, in 256
+// buckets by the top byte of their fingerprints, as tasks of a pool of threads that inputs read
+// side by side share (util/task_pool.hpp), each input's at its own priority, with no table of
+// names shared between them; memory is 16 bytes a membership. A read listed twice is kept once, in
+// the lowest-numbered cluster that lists it, which is where the scorer places it in the converter's
+// output; where the format lists each read once (all but --uc and cluster files), the input is read
+// again by the converter's own builder for its error, which names the line.
+//
+// A table (mmseqs, truth, truth-rev) in a regular, uncompressed file of at least `splitFrom`
+// bytes is parsed as tasks of the pool (of two threads or more), in as many ranges of the file cut
+// just after a line feed: the first range by the header rules, the others as data, with
+// --columns given by name picked by the positions that the header line gives them. The result is
+// the one that reading it in order gives: clusters numbered by their first member in the file,
+// the same names, notes and counts; a range that fails, or a first range without a data line,
+// has the file read again in order, which gives the error, with its line, as it stands. Other
+// inputs (CD-HIT, --uc, cluster files, gzip, pipes, standard input, smaller files) are read in
+// order. Tests pass a small `splitFrom` to take the split path on small files.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "inputs/cluster_names.hpp"
+#include "inputs/identifier_reads.hpp"
+#include "inputs/input.hpp"
+#include "inputs/named_parse.hpp"
+#include "inputs/named_read.hpp"
+#include "names/clustering.hpp"
+#include "util/task_pool.hpp"
+
+namespace clusterscore::report {
+
+struct NamedReads : InputTally {
+    std::string name;                                 // as the report shows it
+    std::array<std::vector<NamedRead>, 256> buckets;  // by the top byte of `high`, each sorted
+    std::uint64_t reads = 0;                          // distinct
+};
+
+// Smaller files keep the reading in order, which the fuzz targets and most tests take: at 0.5 to
+// 1 GB/s, one this size is parsed in a tenth of a second or less, so splitting it saves little.
+constexpr std::uint64_t kSplitInputFrom = std::uint64_t{64} << 20;
+
+// With `keepClusterNames`, a named input's clusters keep their names (inputs/cluster_names.hpp).
+// The pool's batches of lower `priority` are served first (util/task_pool.hpp).
+NamedReads readNamedReads(const Input& input, const TableRules& table, TaskPool& pool,
+                          unsigned priority, SharedProgress& progress, const NoteSink& note,
+                          bool keepClusterNames = false, std::uint64_t splitFrom = kSplitInputFrom);
+
+// The same on a pool of `threads` threads of its own.
+NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned threads,
+                          SharedProgress& progress, const NoteSink& note,
+                          bool keepClusterNames = false, std::uint64_t splitFrom = kSplitInputFrom);
+
+}  // namespace clusterscore::report

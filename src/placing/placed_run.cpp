@@ -1,0 +1,282 @@
+#include "placing/placed_run.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <filesystem>
+#include <limits>
+#include <utility>
+
+#include "inputs/named_parse.hpp"
+
+namespace clusterscore::report {
+
+namespace {
+
+// A large table is parsed in waves of ranges, this many, each placed before the next is parsed,
+// so that only a wave's reads are held at once.
+constexpr unsigned kWaves = 2;
+
+// One parse's reads apart by bucket, in blocks carved one after another out of large arrays of
+// the parse's own: each bucket's reads are then looked up together, among the reference's reads
+// of that bucket and their places, which stay in the caches while they are; looking each read
+// up as it is parsed would wait on memory for every one. The arrays fill from their start, so
+// their huge pages are filled before the next is touched, whichever bucket takes each block.
+class BucketedReads {
+  public:
+    void file(const Fingerprint* keys, const std::uint32_t* numbers, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const NamedRead read = namedRead(keys[i], numbers[i]);
+            Bucket& bucket = buckets_[read.high >> 56];
+            if (bucket.free == 0) open(bucket);
+            *bucket.next++ = read;
+            --bucket.free;
+        }
+    }
+
+    // Calls take(reads) for each block of bucket b, in the order they were filed.
+    template <typename Take>
+    void forEach(std::size_t b, const Take& take) const {
+        const Bucket& bucket = buckets_[b];
+        for (std::size_t k = 0; k < bucket.blocks.size(); ++k) {
+            const std::size_t size = k + 1 == bucket.blocks.size() ? kBlock - bucket.free : kBlock;
+            take(std::span<const NamedRead>(bucket.blocks[k], size));
+        }
+    }
+
+    // Empties the reads, giving their memory back at once, or with `keep`, to the large arrays
+    // made next of the same size (util/large_buffer.hpp), whose pages are then neither found
+    // nor zeroed again.
+    void clear(bool keep) {
+        for (LargeArray<NamedRead>& store : stores_) {
+            if (!keep) store.discard();
+        }
+        stores_.clear();
+        buckets_ = {};
+    }
+
+  private:
+    static constexpr std::size_t kBlock = 256;                   // reads, 4 KiB
+    static constexpr std::size_t kStore = std::size_t{1} << 20;  // reads, 16 MiB
+
+    struct Bucket {
+        std::vector<NamedRead*> blocks;
+        NamedRead* next = nullptr;
+        std::size_t free = 0;  // in the last block
+    };
+
+    void open(Bucket& bucket) {
+        if (used_ == kStore || stores_.empty()) {
+            stores_.emplace_back(kStore);
+            used_ = 0;
+        }
+        bucket.next = stores_.back().data() + used_;
+        bucket.blocks.push_back(bucket.next);
+        bucket.free = kBlock;
+        used_ += kBlock;
+    }
+
+    std::array<Bucket, 256> buckets_;
+    std::vector<LargeArray<NamedRead>> stores_;
+    std::size_t used_ = 0;  // of the last store
+};
+
+// Reads looked up together: the index's entries of all, then their candidates.
+constexpr std::size_t kLookups = 32;
+
+// How a parse's reads are placed: `at[p]` becomes 1 + `tag` + the parse's cluster number, and a
+// read the reference lacks is kept with `tag` + that number as its cluster.
+struct Parse {
+    const BucketedReads* reads;
+    std::uint32_t tag;
+};
+
+// Places bucket b's reads of the parses; false if a read is listed twice. Bucket b's places
+// are its own, so no other task writes them.
+bool placeBucket(std::span<const Parse> parses, std::size_t b, const ReferenceIndex& reference,
+                 PlacedRun& out, std::uint64_t& placedReads) {
+    std::uint32_t* const at = out.at.data();
+    std::vector<NamedRead>& extra = out.extra[b];
+    std::array<ReferenceIndex::Candidates, kLookups> where;
+    std::uint64_t placed = 0;  // counted here: the buckets' counts share cache lines
+    // The bucket's reference reads read once in order first: the lookups then find them in the
+    // caches, most of them. The sum is kept only so that the reading is not left out.
+    [[maybe_unused]] const volatile std::uint64_t warmed = reference.warm(b);
+    bool repeated = false;
+    for (const Parse& parse : parses) {
+        parse.reads->forEach(b, [&](std::span<const NamedRead> reads) {
+            for (std::size_t from = 0; from < reads.size(); from += kLookups) {
+                const std::size_t count = std::min(kLookups, reads.size() - from);
+                for (std::size_t i = 0; i < count; ++i)
+                    reference.prefetch(reads[from + i].high);
+                for (std::size_t i = 0; i < count; ++i) {
+                    where[i] = reference.candidates(reads[from + i].high);
+                    __builtin_prefetch(where[i].first);
+                    __builtin_prefetch(
+                        at + where[i].bucketStart + (where[i].first - where[i].bucket), 1);
+                }
+                for (std::size_t i = 0; i < count; ++i) {
+                    NamedRead read = reads[from + i];
+                    read.cluster += parse.tag;
+                    const std::uint64_t place = ReferenceIndex::find(where[i], read);
+                    if (place == ReferenceIndex::kAbsent) {
+                        extra.push_back(read);
+                    } else if (at[place] != 0) {
+                        repeated = true;
+                    } else {
+                        at[place] = read.cluster + 1;
+                        ++placed;
+                    }
+                }
+            }
+        });
+    }
+    placedReads += placed;
+    return !repeated;
+}
+
+// Places the reads of the parses, a task for each bucket; false if a read is listed twice.
+bool place(std::span<const Parse> parses, TaskPool& pool, unsigned priority,
+           const ReferenceIndex& reference, PlacedRun& out) {
+    std::array<std::uint64_t, 256> placed{};
+    std::array<char, 256> whole{};  // by bucket; not vector<bool>, whose bits share words
+    pool.run(256, priority,
+             [&](std::size_t b) { whole[b] = placeBucket(parses, b, reference, out, placed[b]); });
+    for (const std::uint64_t reads : placed)
+        out.reads += reads;
+    return std::find(whole.begin(), whole.end(), 0) == whole.end();
+}
+
+// Each bucket of reads that the reference lacks sorted, as tasks of the pool; false if a read
+// is listed twice.
+bool sortExtra(TaskPool& pool, unsigned priority, PlacedRun& out) {
+    std::array<char, 256> repeated{};
+    pool.run(256, priority, [&](std::size_t b) {
+        std::vector<NamedRead>& bucket = out.extra[b];
+        std::sort(bucket.begin(), bucket.end());
+        const auto same = [](const NamedRead& x, const NamedRead& y) { return x.sameRead(y); };
+        repeated[b] = std::adjacent_find(bucket.begin(), bucket.end(), same) != bucket.end();
+    });
+    for (const std::vector<NamedRead>& bucket : out.extra)
+        out.reads += bucket.size();
+    return std::find(repeated.begin(), repeated.end(), 1) == repeated.end();
+}
+
+// Takes each range's clusters, told apart by the range's tag in the top `localBits`, to the
+// input's numbers, as tasks of the pool.
+void renumber(const std::vector<std::vector<std::uint32_t>>& clusterOf, unsigned localBits,
+              TaskPool& pool, unsigned priority, PlacedRun& out) {
+    const std::uint32_t local = (1u << localBits) - 1;  // two ranges or more: below 32 bits
+    const auto number = [&](std::uint32_t code) {
+        return clusterOf[code >> localBits][code & local];
+    };
+    std::uint32_t* at = out.at.data();
+    const std::uint64_t places = out.at.size();
+    const unsigned tasks = pool.threads();
+    pool.run(tasks, priority, [&](std::size_t t) {
+        for (std::uint64_t p = places * t / tasks; p < places * (t + 1) / tasks; ++p) {
+            if (at[p] != 0) at[p] = number(at[p] - 1) + 1;
+        }
+    });
+    for (std::vector<NamedRead>& bucket : out.extra) {
+        for (NamedRead& read : bucket)
+            read.cluster = number(read.cluster);
+    }
+}
+
+}  // namespace
+
+std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& table,
+                                         TaskPool& pool, unsigned priority,
+                                         SharedProgress& progress, const NoteSink& note,
+                                         bool keepClusterNames, const AwaitReference& reference,
+                                         std::uint64_t splitFrom) {
+    // The caller reads the run again when it repeats a read: only a regular file can be.
+    std::error_code error;
+    if (input.path == kStandardInputPath || !std::filesystem::is_regular_file(input.path, error))
+        return std::nullopt;
+    std::vector<std::string> notes;  // said only when the run is placed
+    const NoteSink hold = [&](const std::string& message) { notes.push_back(message); };
+    PlacedRun out;
+    out.name = input.name;
+    // The reference, once it is read; until then the run is parsed, not placed.
+    const ReferenceIndex* index = nullptr;
+    struct Abandoned {};  // the reference failed, or cannot be placed on
+    const auto awaitIndex = [&] {
+        if (index == nullptr) {
+            index = reference();
+            if (index == nullptr || !index->usable()) throw Abandoned{};
+        }
+        if (out.at.size() != index->reads())
+            out.at = LargeArray<std::uint32_t>::zeroed(index->reads());
+        return index;
+    };
+
+    // In ranges, a place holds the range's tag in its top bits beside the range's own number,
+    // which must leave room for the 1 added to it.
+    unsigned localBits = 32;
+    bool numbered = true;  // every range's numbers fit below its tag
+    bool whole = true;     // no read repeated yet
+    const auto afterWave = [&](std::size_t first, std::size_t last, auto& parsed) {
+        std::vector<Parse> parses;
+        for (std::size_t r = first; r < last; ++r) {
+            numbered = numbered && parsed[r].clusters.count() < (std::uint64_t{1} << localBits) - 1;
+            parses.push_back(Parse{&parsed[r].sink, static_cast<std::uint32_t>(r << localBits)});
+        }
+        whole = whole && numbered && place(parses, pool, priority, *awaitIndex(), out);
+        // The next wave's ranges take this one's memory; the last wave gives it back.
+        for (std::size_t r = first; r < last; ++r)
+            parsed[r].sink.clear(last < parsed.size());
+    };
+    try {
+        std::optional<RangesParsed<BucketedReads>> ranged = parseInRanges<BucketedReads>(
+            input, table, pool, priority, splitFrom, progress, hold, keepClusterNames,
+            [&](std::size_t, std::size_t ranges) {
+                localBits = 32 - static_cast<unsigned>(std::bit_width(ranges - 1));
+                return BucketedReads();
+            },
+            out, kWaves, afterWave);
+        if (ranged) {
+            if (!whole) return std::nullopt;
+            // Before renumbering, a read's cluster still tells its range by the top bits.
+            out.firstExtraRange = ranged->plan.ends.size();
+            for (const std::vector<NamedRead>& bucket : out.extra) {
+                for (const NamedRead& read : bucket)
+                    out.firstExtraRange =
+                        std::min<std::size_t>(out.firstExtraRange, read.cluster >> localBits);
+            }
+            out.plan = std::move(ranged->plan);
+            renumber(ranged->clusterOf, localBits, pool, priority, out);
+        } else {
+            // A range that failed may have placed reads before it did.
+            notes.clear();
+            out = PlacedRun();
+            out.name = input.name;
+            BucketedReads reads =
+                parseInOrder(input, table, progress, hold, keepClusterNames, BucketedReads(), out);
+            // A place holds 1 + its read's cluster, 0 for a read that the run lacks.
+            const Parse parse{&reads, 0};
+            if (out.clusters == std::numeric_limits<std::uint32_t>::max() ||
+                !place(std::span<const Parse>(&parse, 1), pool, priority, *awaitIndex(), out)) {
+                return std::nullopt;
+            }
+        }
+    } catch (const Abandoned&) {
+        return std::nullopt;
+    }
+    if (!sortExtra(pool, priority, out)) return std::nullopt;
+    for (const std::string& message : notes)
+        note(message);
+    return out;
+}
+
+std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& table,
+                                         TaskPool& pool, unsigned priority,
+                                         SharedProgress& progress, const NoteSink& note,
+                                         bool keepClusterNames, const ReferenceIndex& reference,
+                                         std::uint64_t splitFrom) {
+    return placeNamedReads(
+        input, table, pool, priority, progress, note, keepClusterNames,
+        [&reference] { return &reference; }, splitFrom);
+}
+
+}  // namespace clusterscore::report

@@ -1,0 +1,48 @@
+// Writing the report: one row per run, in the format asked for.
+//
+// `formatReport` writes the rows as a whole text, for standard output:
+//   tsv   a header line of the column names, then a row per run, tab-separated
+//   json  {"reference": {"name", "reads", "clusters"}, "runs": [{column: value, ...}, ...]}
+//   text  the tsv's columns aligned with spaces, for a terminal
+// Sensitivity, precision and F-measure are written as clusterscore writes them ("%g" of the
+// single-precision score, "-nan" for a not-a-number, util/score_text.hpp); in JSON they are the
+// score's exact value (its double, "%.17g"), which "%g" writes as that text, and null for a
+// not-a-number. The other metrics have six significant digits in tsv and text, and full
+// precision ("%.17g") in JSON. Names are written as given in tsv and text (a tab or a line feed
+// in one becomes a space, so that rows stay rows), and as JSON strings in JSON: well-formed UTF-8
+// as it is, control characters escaped, and a byte that is not UTF-8 as the code point of its
+// number ("\u00ff" for 0xff, Latin-1's reading), so that the JSON always parses.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "comparing/run_comparison.hpp"
+
+namespace clusterscore::report {
+
+enum class OutputFormat { tsv, json, text };
+
+struct ReferenceSummary {
+    std::string name;
+    std::uint64_t reads = 0;  // distinct
+    std::uint64_t clusters = 0;
+};
+
+// A column of the table: its name and a line that says what it holds.
+struct ReportColumn {
+    const char* name;
+    const char* description;
+};
+
+// The columns, in order, their names, and a row's cells as tsv and text write them. Every
+// output of the table, the page's glossary too, reads this one list.
+std::span<const ReportColumn> reportColumns();
+std::vector<std::string> reportColumnNames();
+std::vector<std::string> reportCells(const RunRow& row);
+
+std::string formatReport(OutputFormat format, const ReferenceSummary& reference,
+                         const std::vector<RunRow>& rows);
+
+}  // namespace clusterscore::report
