@@ -26,10 +26,10 @@
 #include <utility>
 #include <vector>
 
-#include "names/chunked_array.hpp"
 #include "names/cluster_formats.hpp"
-#include "names/fingerprint_table.hpp"
 #include "names/read_names.hpp"
+#include "util/chunked_array.hpp"
+#include "util/fingerprint_table.hpp"
 
 namespace clusterscore {
 

@@ -26,9 +26,9 @@
 #include <string_view>
 #include <utility>
 
-#include "names/fingerprint_table.hpp"
-#include "util/identifier_text.hpp"
 #include "util/fingerprint.hpp"
+#include "util/fingerprint_table.hpp"
+#include "util/identifier_text.hpp"
 
 namespace clusterscore {
 

@@ -1,4 +1,4 @@
-#include "names/fingerprint_table.hpp"
+#include "util/fingerprint_table.hpp"
 
 #include <utility>
 
