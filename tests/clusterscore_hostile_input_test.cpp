@@ -8,27 +8,23 @@
 // quarantine of freed blocks are no measure of the tool's own.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <cerrno>
-#include <cstdio>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/reference_scorer.hpp"
-
-extern char** environ;
+#include "support/run_binary.hpp"
 
 namespace clusterscore {
 namespace {
@@ -63,31 +59,10 @@ std::string reportFor(std::uint64_t firstSum, std::uint64_t secondSum, std::uint
 // ---------------------------------------------------------------------------------------------
 // Running the tool
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const std::string& text) {
-    return writeAll(fd, text.data(), text.size());
-}
-
-enum class Output { collect, closedPipe, oneLineThenClose, closed };
-
-struct RunOptions {
-    // Writes the tool's standard input from a process of its own; it may stop at a failed write.
-    std::function<void(int fd)> writeInput;
-    std::vector<std::string> environment;  // "NAME=value", added to this process's
-    Output output = Output::collect;
-    bool ignoreSigpipe = false;
-    std::string stdoutPath;  // standard output goes to this file instead, when given
-};
+using test_support::ProgramRun;
+using test_support::RunOptions;
+using test_support::StandardOutput;
+using test_support::writeAll;
 
 RunOptions inputFrom(std::function<void(int)> writeInput) {
     RunOptions options;
@@ -101,111 +76,20 @@ RunOptions withEnvironment(std::vector<std::string> environment) {
     return options;
 }
 
-RunOptions outputTo(Output output, bool ignoreSigpipe = false) {
+RunOptions outputTo(StandardOutput output, bool ignoreSigpipe = false) {
     RunOptions options;
     options.output = output;
     options.ignoreSigpipe = ignoreSigpipe;
     return options;
 }
 
-struct ToolRun {
-    int status = -1;  // exit status, or 128 + signal
-    std::string out;
-    std::string err;
-    long peakKilobytes = 0;
-};
-
-ToolRun runTool(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
-    int in[2] = {-1, -1};
-    int out[2];
-    int err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-    if (options.writeInput && ::pipe(in) != 0) return {};
-    if (options.output == Output::closedPipe) {
-        ::close(out[0]);  // nobody will ever read what the tool writes
-        out[0] = -1;
-    }
-    const pid_t tool = ::fork();
-    if (tool == 0) {
-        if (in[0] >= 0) ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        if (options.output == Output::closed) ::close(1);
-        if (!options.stdoutPath.empty()) {
-            const int fd = ::open(options.stdoutPath.c_str(), O_WRONLY);
-            if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(126);
-        }
-        ::dup2(err[1], 2);
-        for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
-            if (fd >= 0) ::close(fd);
-        }
-        ::signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
-        std::vector<char*> argv = {const_cast<char*>(kTool.c_str())};
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        // The added variables come first, so that they win over inherited ones.
-        std::vector<char*> envp;
-        for (const std::string& variable : options.environment) {
-            envp.push_back(const_cast<char*>(variable.c_str()));
-        }
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            envp.push_back(*variable);
-        }
-        envp.push_back(nullptr);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    pid_t writer = -1;
-    if (options.writeInput) {
-        writer = ::fork();
-        if (writer == 0) {
-            for (const int fd : {in[0], out[0], out[1], err[0], err[1]}) {
-                if (fd >= 0) ::close(fd);
-            }
-            ::signal(SIGPIPE, SIG_IGN);  // the tool may stop reading at a bad token
-            options.writeInput(in[1]);
-            ::_exit(0);
-        }
-        ::close(in[0]);
-        ::close(in[1]);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-
-    ToolRun run;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    int open = out[0] >= 0 ? 2 : 1;
-    while (open > 0 && ::poll(fds, 2, -1) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buffer[65536];
-            // Reading one byte at a time leaves everything after the first line unread.
-            const std::size_t want =
-                options.output == Output::oneLineThenClose && i == 0 ? 1 : sizeof buffer;
-            const ssize_t got = ::read(fds[i].fd, buffer, want);
-            if (got > 0) sinks[i]->append(buffer, static_cast<std::size_t>(got));
-            const bool lineDone = options.output == Output::oneLineThenClose && i == 0 &&
-                                  !run.out.empty() && run.out.back() == '\n';
-            if (got <= 0 || lineDone) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(tool, &status, 0, &usage);
-    if (writer > 0) ::waitpid(writer, nullptr, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.peakKilobytes = usage.ru_maxrss;
-    return run;
+ProgramRun runTool(std::vector<std::string> arguments, const RunOptions& options = {}) {
+    arguments.insert(arguments.begin(), kTool);
+    return test_support::runProgram(arguments, options);
 }
 
 // A message is one line of printable ASCII, whatever bytes the input held.
-void expectCleanMessage(const ToolRun& run) {
+void expectCleanMessage(const ProgramRun& run) {
     ASSERT_FALSE(run.err.empty());
     EXPECT_EQ(run.err.back(), '\n');
     for (std::size_t i = 0; i + 1 < run.err.size(); ++i) {
@@ -215,14 +99,14 @@ void expectCleanMessage(const ToolRun& run) {
     }
 }
 
-void expectFailure(const ToolRun& run, const std::string& message) {
+void expectFailure(const ProgramRun& run, const std::string& message) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "clusterscore: " + message + "\n");
     EXPECT_EQ(run.status, 1);
     expectCleanMessage(run);
 }
 
-void expectReport(const ToolRun& run, const std::string& expected) {
+void expectReport(const ProgramRun& run, const std::string& expected) {
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
@@ -280,12 +164,12 @@ TEST_F(HostileInput, OneLineOfFiftyMillionTokens) {
     for (int read = 0; read < 1000; ++read)
         clusters += std::to_string(read) + (read == 499 ? "\n" : " ");
     clusters += "\n";
-    const ToolRun run = runTool({"/dev/stdin", file("clusters.txt", clusters)},
-                                inputFrom(repeated("", block, kRounds, "\n")));
+    const ProgramRun run = runTool({"/dev/stdin", file("clusters.txt", clusters)},
+                                   inputFrom(repeated("", block, kRounds, "\n")));
     // The one reference cluster shares 500 reads with each cluster; 999000 of its reads are
     // missing from the 1000 tokens of CLUSTERS.
     expectReport(run, reportFor(500, 1000, kDistinct - 1000, 1000));
-    expectPeakBelow(run.peakKilobytes, 64 * kMiB + 4 * 8 * kDistinct / 1024 + 32 * kMiB);
+    expectPeakBelow(run.maxRssKiB, 64 * kMiB + 4 * 8 * kDistinct / 1024 + 32 * kMiB);
 }
 
 // The same identifier 50 million times: the tool keeps one entry for it, so memory stays at
@@ -294,11 +178,11 @@ TEST_F(HostileInput, OneIdentifierFiftyMillionTimes) {
     std::string block;
     for (int i = 0; i < 500000; ++i)
         block += "7 ";
-    const ToolRun run = runTool({file("reference.txt", "7\n"), "/dev/stdin"},
-                                inputFrom(repeated("", block, 100, "\n")));
+    const ProgramRun run = runTool({file("reference.txt", "7\n"), "/dev/stdin"},
+                                   inputFrom(repeated("", block, 100, "\n")));
     expectReport(run, reportFor(1, 1, 0, 50000000));
     EXPECT_EQ(run.out, report("2e-08", "2e-08", "2e-08"));
-    expectPeakBelow(run.peakKilobytes, 24 * kMiB);
+    expectPeakBelow(run.maxRssKiB, 24 * kMiB);
 }
 
 // Ten million lines of one read: ten million clusters, nine million nine hundred ninety-nine
@@ -310,11 +194,11 @@ TEST_F(HostileInput, TenMillionLinesOfOneRead) {
     std::string block;
     for (int i = 0; i < 500000; ++i)
         block += "1\n";
-    const ToolRun run = runTool({file("reference.txt", "1\n"), "/dev/stdin"},
-                                inputFrom(repeated("", block, kLines / 500000, "")));
+    const ProgramRun run = runTool({file("reference.txt", "1\n"), "/dev/stdin"},
+                                   inputFrom(repeated("", block, kLines / 500000, "")));
     expectReport(run, reportFor(1, 1, 0, kLines));
     EXPECT_EQ(run.out, report("1e-07", "1e-07", "1e-07"));
-    expectPeakBelow(run.peakKilobytes, 16 * kLines / 1024 + 32 * kMiB);
+    expectPeakBelow(run.maxRssKiB, 16 * kLines / 1024 + 32 * kMiB);
 }
 
 // Tokens of 100 MB: the bad ones fail as soon as enough is known and the good ones are read in
@@ -349,14 +233,14 @@ TEST_F(HostileInput, HundredMegabyteTokens) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("filler ") + std::to_string(static_cast<unsigned char>(c.filler)));
-        const ToolRun run = runTool({"/dev/stdin", reference},
-                                    inputFrom(repeated("5\n", fill(c.filler), 100, c.tail)));
+        const ProgramRun run = runTool({"/dev/stdin", reference},
+                                       inputFrom(repeated("5\n", fill(c.filler), 100, c.tail)));
         if (c.message.empty()) {
             expectReport(run, report("1", "1", "1"));
         } else {
             expectFailure(run, c.message);
         }
-        expectPeakBelow(run.peakKilobytes, 16 * kMiB);
+        expectPeakBelow(run.maxRssKiB, 16 * kMiB);
     }
 }
 
@@ -429,7 +313,7 @@ TEST_F(HostileInput, OddBytesAtEveryPositionOfAToken) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.token));
         const std::string clusters = file("clusters.txt", c.token + "\n");
-        const ToolRun run = runTool({reference, clusters});
+        const ProgramRun run = runTool({reference, clusters});
         if (!c.failure.empty()) {
             expectFailure(run, clusters + c.failure);
         } else if (c.warning.empty()) {
@@ -466,7 +350,7 @@ TEST_F(HostileInput, DegenerateFiles) {
         SCOPED_TRACE(testing::PrintToString(c.contents));
         const std::string path = file("odd.txt", c.contents);
         for (const bool asClusters : {true, false}) {
-            const ToolRun run =
+            const ProgramRun run =
                 asClusters ? runTool({reference, path}) : runTool({path, reference});
             const std::string& expected = asClusters ? c.asClusters : c.asReference;
             if (expected.starts_with("Sensitivity")) {
@@ -500,7 +384,7 @@ TEST_F(HostileInput, IdentifiersAtTheLimits) {
     for (const auto& [contents, expected] : cases) {
         SCOPED_TRACE(contents);
         const std::string clusters = file("clusters.txt", contents);
-        const ToolRun run = runTool({reference, clusters});
+        const ProgramRun run = runTool({reference, clusters});
         if (expected.starts_with("Sensitivity")) {
             expectReport(run, expected);
         } else {
@@ -543,16 +427,15 @@ TEST_F(HostileInput, FifoWhoseWriterClosesEarly) {
     const std::string reference = file("reference.txt", "1 2\n3 4 5\n");
     const std::string fifo = dir_ + "/clusters.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t writer = ::fork();
-    if (writer == 0) {
+    std::thread writer([&fifo] {
         const int fd = ::open(fifo.c_str(), O_WRONLY);
         writeAll(fd, "1 2\n3");
-        ::usleep(20000);  // a second write, so the tool reads more than once
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // so the tool reads twice
         writeAll(fd, " 4");
-        ::_exit(0);
-    }
-    const ToolRun run = runTool({reference, fifo});
-    ::waitpid(writer, nullptr, 0);
+        ::close(fd);
+    });
+    const ProgramRun run = runTool({reference, fifo});
+    writer.join();
     expectReport(run, report("0.8", "1", "0.888889"));
 }
 
@@ -568,7 +451,7 @@ TEST_F(HostileInput, ReadFailingMidway) {
     for (const std::string& failing : {reference, clusters}) {
         for (const char* after : {"300000", "5", "0"}) {
             SCOPED_TRACE(failing + " after " + after);
-            const ToolRun run =
+            const ProgramRun run =
                 runTool({reference, clusters},
                         withEnvironment({"LD_PRELOAD=" + kEioShim, "EIO_SHIM_PATH=" + failing,
                                          std::string("EIO_SHIM_AFTER=") + after,
@@ -578,7 +461,7 @@ TEST_F(HostileInput, ReadFailingMidway) {
         }
     }
     // The shim itself lets a whole file through.
-    const ToolRun run = runTool(
+    const ProgramRun run = runTool(
         {reference, clusters},
         withEnvironment({"LD_PRELOAD=" + kEioShim, "EIO_SHIM_PATH=" + clusters,
                          "EIO_SHIM_AFTER=100000000", "ASAN_OPTIONS=verify_asan_link_order=0"}));
@@ -601,17 +484,18 @@ TEST_F(HostileInput, OutputThatFailsOrClosesEarly) {
                   "cannot write the report: No space left on device");
     // No standard output at all: the first input file takes its descriptor, and writing the
     // report to a file open for reading fails.
-    expectFailure(runTool({reference, clusters}, outputTo(Output::closed)),
+    expectFailure(runTool({reference, clusters}, outputTo(StandardOutput::closed)),
                   "cannot write the report: Bad file descriptor");
     // A reader that is gone before the report: the tool dies of SIGPIPE, as a shell pipeline
     // expects; with SIGPIPE ignored it says so and exits 1. Either way it does not exit 0.
     {
-        const ToolRun run = runTool({reference, clusters}, outputTo(Output::closedPipe));
+        const ProgramRun run = runTool({reference, clusters}, outputTo(StandardOutput::closedPipe));
         EXPECT_EQ(run.status, 128 + SIGPIPE);
         EXPECT_EQ(run.err, "");
     }
     {
-        const ToolRun run = runTool({reference, clusters}, outputTo(Output::closedPipe, true));
+        const ProgramRun run =
+            runTool({reference, clusters}, outputTo(StandardOutput::closedPipe, true));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "clusterscore: cannot write the report: Broken pipe\n");
         expectCleanMessage(run);
@@ -619,7 +503,8 @@ TEST_F(HostileInput, OutputThatFailsOrClosesEarly) {
     // A reader that takes one line and leaves: the report went out in one write of a few bytes,
     // all of it into the pipe before the reader saw its first line, so the tool succeeded.
     {
-        const ToolRun run = runTool({reference, clusters}, outputTo(Output::oneLineThenClose));
+        const ProgramRun run =
+            runTool({reference, clusters}, outputTo(StandardOutput::firstLineThenGone));
         EXPECT_EQ(run.out, "Sensitivity 0.8\n");
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.status, 0);
