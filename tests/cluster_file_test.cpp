@@ -10,8 +10,8 @@
 
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
+#include "support/parsed_text.hpp"
 #include "support/reader_probes.hpp"
-#include "support/text_input.hpp"
 
 namespace clusterscore {
 namespace {

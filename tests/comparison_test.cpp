@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "io/escape.hpp"
+#include "support/parsed_text.hpp"
 #include "support/reference_scorer.hpp"
-#include "support/text_input.hpp"
 
 namespace clusterscore {
 namespace {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "convert/reads_file.hpp"
 #include "io/file_error.hpp"
 #include "names/input_pipeline.hpp"
 #include "support/numbered_names.hpp"
@@ -147,8 +146,9 @@ TEST(Clustering, UcSingletonsAndRepeats) {
 
 TEST(Clustering, WithAReadsFileIdentifiersAreFilePositions) {
     test_support::KeptNames names;
-    readReadNames(test_support::textReader(">r0\nA\n>r1\nA\n>r2\nA\n>abcdefghijklmnopqrs\nA\n"),
-                  "reads.fa", names);
+    // The names of a reads file, numbered in its order, as the converter adds them.
+    for (const char* name : {"r0", "r1", "r2", "abcdefghijklmnopqrs"})
+        names.add(name);
     EXPECT_EQ(clustersOf(build(names, true, InputFormat::truth, "r2\tA\nr0\tB\nr1\tA\n")),
               (Lines{"2 1", "0"}));
     EXPECT_EQ(buildError(names, true, InputFormat::truth, "r2\tA\nr9\tB\n"),

@@ -1,13 +1,11 @@
-// Test helpers that feed text to the reader as if it came from a file.
+// A byte source over text held in memory, handed out as a file would be read.
 #pragma once
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 
-#include "cluster_file.hpp"
 #include "io/byte_source.hpp"
 
 namespace clusterscore::test_support {
@@ -23,19 +21,6 @@ inline ByteReader textReader(std::string text, std::size_t step = 1 << 16) {
         *offset += take;
         return take;
     };
-}
-
-struct ParsedText {
-    ReadClusterMap map;
-    std::uint32_t clusterCount = 0;
-    std::uint64_t tokenCount = 0;
-};
-
-inline ParsedText parseText(std::string_view text, std::size_t step = 1 << 16) {
-    ParsedText parsed;
-    parsing(ByteSource{"test.txt", textReader(std::string(text), step)}, parsed.map,
-            parsed.clusterCount, parsed.tokenCount);
-    return parsed;
 }
 
 }  // namespace clusterscore::test_support
