@@ -10,7 +10,6 @@ namespace clusterscore::report {
 // A multiplication for every eight bytes, as labels are short and every membership looks its
 // cluster up. The last bytes are read as overlapping words, not copied byte by byte.
 std::uint64_t ClusterNumbers::hashOf(std::string_view key) {
-    using fingerprint_detail::fold, fingerprint_detail::load64, fingerprint_detail::shortWord;
     constexpr std::uint64_t kOdd = 0x9e3779b97f4a7c15ULL;
     constexpr std::uint64_t kMix = 0xd6e8feb86659fd93ULL;
     const char* p = key.data();
@@ -18,9 +17,9 @@ std::uint64_t ClusterNumbers::hashOf(std::string_view key) {
     std::uint64_t h = size * kOdd;
     std::size_t at = 0;
     for (; at + 8 < size; at += 8)
-        h = fold(h ^ load64(p + at), kMix);
-    const std::uint64_t last = size >= 8 ? load64(p + size - 8) : shortWord(p, size);
-    return fold(h ^ last ^ kOdd, kMix);
+        h = foldedProduct(h ^ loadWord64(p + at), kMix);
+    const std::uint64_t last = size >= 8 ? loadWord64(p + size - 8) : shortWord(p, size);
+    return foldedProduct(h ^ last ^ kOdd, kMix);
 }
 
 std::uint32_t ClusterNumbers::lookUp(std::string_view key) {

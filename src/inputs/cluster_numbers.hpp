@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "inputs/cluster_names.hpp"
-#include "util/fingerprint.hpp"
+#include "util/byte_words.hpp"
 
 namespace clusterscore::report {
 
@@ -52,15 +52,17 @@ class ClusterNumbers {
     // Whether the two hold the same bytes; keys as long as read names, or shorter, without a
     // call: word by word, the last words overlapping those before so as to cover every byte.
     static bool same(std::string_view x, std::string_view y) {
-        using fingerprint_detail::load32, fingerprint_detail::load64;
         const std::size_t size = x.size();
         if (size != y.size()) return false;
         if (size > 64 || size < 4) return x == y;
         const char* p = x.data();
         const char* q = y.data();
-        const auto differs = [&](std::size_t at) { return load64(p + at) ^ load64(q + at); };
+        const auto differs = [&](std::size_t at) {
+            return loadWord64(p + at) ^ loadWord64(q + at);
+        };
         if (size < 8) {
-            return ((load32(p) ^ load32(q)) | (load32(p + size - 4) ^ load32(q + size - 4))) == 0;
+            return ((loadWord32(p) ^ loadWord32(q)) |
+                    (loadWord32(p + size - 4) ^ loadWord32(q + size - 4))) == 0;
         }
         if (size <= 16) return (differs(0) | differs(size - 8)) == 0;
         std::uint64_t different = differs(size - 16) | differs(size - 8);
