@@ -1,6 +1,6 @@
 #include "reader/read_buckets.hpp"
 
-#include "util/line_stream.hpp"
+#include "util/streamed_cache_lines.hpp"
 
 #include <algorithm>
 #include <array>
