@@ -250,4 +250,17 @@ std::optional<std::uint32_t> lowestOutsideIdentifier(const Input& run, const Out
     return least;
 }
 
+std::optional<std::uint32_t> lowestOutsidePosition(const LabelInput& run,
+                                                   const OutsideReads& outside) {
+    const FingerprintFilter filter = filterOf(outside);
+    for (std::size_t i = 0; i < run.labels.size(); ++i) {
+        if (!run.present.empty() && run.present[i] == 0) continue;
+        if (run.missing && run.labels[i] == *run.missing) continue;
+        const Fingerprint key = fingerprintOf(std::to_string(i));
+        if (filter.mayHold(namedRead(key, 0).high) && holds(outside, key))
+            return static_cast<std::uint32_t>(i);
+    }
+    return std::nullopt;
+}
+
 }  // namespace clusterscore::report

@@ -13,7 +13,8 @@
 // identifier's unsigned decimal text, and the one named is the lowest identifier outside the
 // reference, as for a run's lacking reads (comparing/lacking_reads.hpp): `lowestOutsideIdentifier`
 // scans a cluster file's tokens again for it when it was read by name, each converted as the
-// scorer converts it, and looked up by its text only below the lowest found and past the filter. A
+// scorer converts it, and looked up by its text only below the lowest found and past the filter
+// (`lowestOutsidePosition` looks so at labels held in memory, inputs/label_reads.hpp). A
 // run read from standard input or a pipe cannot be read again: its summary leaves the name out, as
 // it does where the file changed since it was read or cannot be read now. Whatever the threads, the
 // name is the same. Cost, only for a run with such reads: a large table parsed in ranges reads
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "inputs/input.hpp"
+#include "inputs/label_reads.hpp"
 #include "inputs/named_parse.hpp"
 #include "inputs/named_reads.hpp"
 #include "io/shared_progress.hpp"
@@ -51,5 +53,9 @@ std::string firstOutsideName(const Input& run, const TableRules& table, const Ou
 std::optional<std::uint32_t> lowestOutsideIdentifier(const Input& run, const OutsideReads& outside,
                                                      SharedProgress& progress, unsigned threads,
                                                      const RunTasks& tasks);
+
+// The same for labels held in memory, whose reads are named by their positions.
+std::optional<std::uint32_t> lowestOutsidePosition(const LabelInput& run,
+                                                   const OutsideReads& outside);
 
 }  // namespace clusterscore::report

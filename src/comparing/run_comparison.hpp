@@ -37,6 +37,13 @@
 
 namespace clusterscore::report {
 
+// The reference as the report's table shows it.
+struct ReferenceSummary {
+    std::string name;
+    std::uint64_t reads = 0;  // distinct
+    std::uint64_t clusters = 0;
+};
+
 struct RunRow {
     std::string run;
     std::uint64_t reads = 0;  // memberships listed

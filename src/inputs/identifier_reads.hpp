@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cluster_file.hpp"
+#include "inputs/cluster_names.hpp"
 #include "inputs/input.hpp"
 #include "io/shared_progress.hpp"
 #include "names/clustering.hpp"
@@ -23,6 +24,7 @@ struct IdentifierReads {
     std::uint32_t clusters = 0;
     std::uint64_t memberships = 0;  // reads listed, repeats included
     InputCounts counts;             // for the summary line
+    ClusterNames clusterNames;      // a cluster file's are their numbers
 };
 
 // What a named reading says on standard error besides the summary: notes and warnings.

@@ -9,6 +9,7 @@
 
 #include "cluster_file.hpp"
 #include "inputs/cluster_numbers.hpp"
+#include "inputs/label_reads.hpp"
 #include "inputs/read_parts.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
@@ -29,10 +30,9 @@ NamedRead namedRead(std::string_view name, std::uint32_t cluster) {
     return namedRead(fingerprintOf(name), cluster);
 }
 
-// Reads a cluster file as the scorer does, its reads named by their identifiers' text.
-void parseIdentifiers(const Input& input, SharedProgress& progress, const NoteSink& note,
-                      std::vector<Part>& parts, unsigned threads, NamedReads& out) {
-    IdentifierReads placed = readIdentifiers(input, progress, note);
+// Reads placed by identifier, each named by its identifier's text.
+void nameIdentifiers(const IdentifierReads& placed, std::vector<Part>& parts, unsigned threads,
+                     NamedReads& out) {
     out.clusters = placed.clusters;
     out.memberships = placed.memberships;
     Part& part = parts.emplace_back(threads);
@@ -146,7 +146,7 @@ NamedReads readNamedReads(const Input& input, const TableRules& table, TaskPool&
         parts = parseParts(input, table, pool, priority, splitFrom, progress, note,
                            keepClusterNames, groups, out);
     } else {
-        parseIdentifiers(input, progress, note, parts, groups, out);
+        nameIdentifiers(readIdentifiers(input, progress, note), parts, groups, out);
     }
     const bool repeated = sortIntoBuckets(parts, pool, priority, out);
     for (const std::vector<NamedRead>& bucket : out.buckets)
@@ -172,6 +172,21 @@ NamedReads readNamedReads(const Input& input, const TableRules& table, TaskPool&
              (out.memberships - out.reads == 1 ? " repeats" : " repeat") +
              " a read already listed; kept, the scorer counts each of them");
     }
+    return out;
+}
+
+NamedReads readNamedReads(const LabelInput& input, TaskPool& pool, unsigned priority,
+                          bool keepClusterNames) {
+    IdentifierReads placed = readLabels(input, keepClusterNames);
+    NamedReads out;
+    out.name = input.name;
+    std::vector<Part> parts;
+    nameIdentifiers(placed, parts, std::min(pool.threads(), 256u), out);
+    out.clusterNames = std::move(placed.clusterNames);
+    placed = {};
+    sortIntoBuckets(parts, pool, priority, out);  // each read is once in its placements
+    for (const std::vector<NamedRead>& bucket : out.buckets)
+        out.reads += bucket.size();
     return out;
 }
 

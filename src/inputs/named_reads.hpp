@@ -35,6 +35,7 @@
 #include "inputs/cluster_names.hpp"
 #include "inputs/identifier_reads.hpp"
 #include "inputs/input.hpp"
+#include "inputs/label_reads.hpp"
 #include "inputs/named_parse.hpp"
 #include "inputs/named_read.hpp"
 #include "names/clustering.hpp"
@@ -57,6 +58,12 @@ constexpr std::uint64_t kSplitInputFrom = std::uint64_t{64} << 20;
 NamedReads readNamedReads(const Input& input, const TableRules& table, TaskPool& pool,
                           unsigned priority, SharedProgress& progress, const NoteSink& note,
                           bool keepClusterNames = false, std::uint64_t splitFrom = kSplitInputFrom);
+
+// Labels held in memory (inputs/label_reads.hpp), each read named by its position's text, as a
+// cluster file's reads are by their identifiers'; with `keepClusterNames`, clusters are named by
+// their labels.
+NamedReads readNamedReads(const LabelInput& input, TaskPool& pool, unsigned priority,
+                          bool keepClusterNames = false);
 
 // The same on a pool of `threads` threads of its own.
 NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned threads,

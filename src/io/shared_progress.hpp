@@ -23,6 +23,8 @@ namespace clusterscore {
 class SharedProgress {
   public:
     SharedProgress(std::string program, std::size_t inputs);
+    // Shows nothing, wherever standard error goes: for a caller that is not a program's own.
+    SharedProgress() = default;
     ~SharedProgress() { clear(); }
     SharedProgress(const SharedProgress&) = delete;
     SharedProgress& operator=(const SharedProgress&) = delete;

@@ -9,12 +9,13 @@
 // "<!DOCTYPE html>" and names clusterscore-report as its generator or in its title in its first
 // KiB). Then it creates the files at once in `staged` (output/staged_outputs.hpp), so that a
 // path that cannot be written fails before any input is read; a FIFO, a device or /dev/stdout
-// is written in place, never replaced. `sinkFor(run, ...)` gives the
-// detail sink of a run's comparison (comparing/run_comparison.hpp): it writes the run's rows of the
-// table, the first run's into the file itself and every other's into a scratch file of its own,
-// since runs are scored side by side, and keeps what the page draws of the run. `finish` puts
-// the table together in run order and writes the page; the caller then commits `staged`.
-// Without --per-cluster and --html it does nothing, and `wanted` is false.
+// is written in place, never replaced. As the engine's `ClusterDetails`
+// (engine/report_call.hpp), `sinkFor(run, ...)` gives the detail sink of a run's comparison
+// (comparing/run_comparison.hpp): it writes the run's rows of the table, the first run's into the
+// file itself and every other's into a scratch file of its own, since runs are scored side by side,
+// and keeps what the page draws of the run. `finish` puts the table together in run order and
+// writes the page; the caller then commits `staged`. Without --per-cluster and --html it does
+// nothing, and `wanted` is false.
 #pragma once
 
 #include <memory>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "comparing/run_comparison.hpp"
+#include "engine/report_call.hpp"
 #include "inputs/cluster_names.hpp"
 #include "output/output_file.hpp"
 #include "output/staged_outputs.hpp"
@@ -33,15 +35,15 @@
 
 namespace clusterscore::report {
 
-class DetailOutputs {
+class DetailOutputs final : public ClusterDetails {
   public:
     DetailOutputs(const Options& options, StagedOutputs& staged);
-    bool wanted() const { return table_ != nullptr || page_ != nullptr; }
+    bool wanted() const override { return table_ != nullptr || page_ != nullptr; }
 
     // The sink for run `run` (0 for the first run), or none when nothing is wanted. The names
     // must outlive the call of the sink.
     DetailSink sinkFor(std::size_t run, const std::string& name, const ClusterNames& referenceNames,
-                       const ClusterNames& runNames, unsigned threads);
+                       const ClusterNames& runNames, unsigned threads) override;
 
     void finish(const ReferenceSummary& reference, const std::vector<RunRow>& rows);
 

@@ -24,12 +24,6 @@ namespace clusterscore::report {
 
 enum class OutputFormat { tsv, json, text };
 
-struct ReferenceSummary {
-    std::string name;
-    std::uint64_t reads = 0;  // distinct
-    std::uint64_t clusters = 0;
-};
-
 // A column of the table: its name and a line that says what it holds.
 struct ReportColumn {
     const char* name;
