@@ -34,20 +34,21 @@ struct Table {
 };
 
 // Codes of a 1-D array of an integer dtype, without a copy of it.
-LabelCodes codesOf(const py::array& labels, const char* side) {
+LabelCodes codesOf(const py::array& labels, const char* side, unsigned threads) {
     if (labels.ndim() != 1) throw py::value_error(std::string(side) + " must be 1-D");
     const py::buffer_info info = labels.request();
     if (info.size > 1 && info.strides[0] != info.itemsize)
         throw py::value_error(std::string(side) + " must be contiguous");
     const char kind = labels.dtype().kind();
-    if (kind != 'i' && kind != 'u') throw py::value_error(std::string(side) + " must hold integers");
+    if (kind != 'i' && kind != 'u')
+        throw py::value_error(std::string(side) + " must hold integers");
     const bool sign = kind == 'i';
     const auto size = static_cast<std::size_t>(info.size);
     const auto as = [&](auto* typed) {
         using Label = std::remove_const_t<std::remove_pointer_t<decltype(typed)>>;
         const std::span<const Label> span(static_cast<const Label*>(info.ptr), size);
         py::gil_scoped_release unlocked;
-        return codeLabels(span);
+        return codeLabels(span, threads);
     };
     switch (info.itemsize) {
         case 1:
@@ -72,17 +73,18 @@ Table tableOf(const py::array& reference, const py::array& run, unsigned threads
         throw py::value_error("the two label arrays differ in length");
     Table out;
     out.threads = threads == 0 ? 1 : threads;
-    const LabelCodes rows = codesOf(reference, "labels_true");
-    const LabelCodes columns = codesOf(run, "labels_pred");
+    const LabelCodes rows = codesOf(reference, "labels_true", out.threads);
+    const LabelCodes columns = codesOf(run, "labels_pred", out.threads);
     py::gil_scoped_release unlocked;
-    out.table = labelTable(rows, columns);
+    out.table = labelTable(rows, columns, out.threads);
     return out;
 }
 
-Table tableFromCells(const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& rows,
-                     const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& columns,
-                     const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& counts,
-                     std::uint64_t rowCount, std::uint64_t columnCount, unsigned threads) {
+Table tableFromCells(
+    const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& rows,
+    const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& columns,
+    const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& counts,
+    std::uint64_t rowCount, std::uint64_t columnCount, unsigned threads) {
     if (rows.size() != columns.size() || rows.size() != counts.size())
         throw py::value_error("the cells' rows, columns and counts differ in length");
     Table out;
@@ -106,11 +108,14 @@ Table tableFromCells(const py::array_t<std::int64_t, py::array::c_style | py::ar
         table.runSizes[static_cast<std::size_t>(c(i))] += count;
         table.items += count;
     }
-    if (table.items > kMaxItems) throw py::value_error("a contingency matrix of more than 2^32 items");
+    if (table.items > kMaxItems)
+        throw py::value_error("a contingency matrix of more than 2^32 items");
     return out;
 }
 
-py::int_ bigInt(std::uint64_t value) { return py::int_(static_cast<unsigned long long>(value)); }
+py::int_ bigInt(std::uint64_t value) {
+    return py::int_(static_cast<unsigned long long>(value));
+}
 
 }  // namespace
 
@@ -122,13 +127,14 @@ PYBIND11_MODULE(_core, m) {
                                [](const Table& t) { return clusterCount(t.table.referenceSizes); })
         .def_property_readonly("columns",
                                [](const Table& t) { return clusterCount(t.table.runSizes); })
-        .def("pairs",
-             [](const Table& t) {
-                 const PairCounts pairs = countPairs(t.table);
-                 return py::make_tuple(bigInt(pairs.together), bigInt(pairs.reference),
-                                       bigInt(pairs.run), bigInt(pairs.all));
-             },
-             "Unordered pairs together on both sides, in the reference, in the run, and all.")
+        .def(
+            "pairs",
+            [](const Table& t) {
+                const PairCounts pairs = countPairs(t.table);
+                return py::make_tuple(bigInt(pairs.together), bigInt(pairs.reference),
+                                      bigInt(pairs.run), bigInt(pairs.all));
+            },
+            "Unordered pairs together on both sides, in the reference, in the run, and all.")
         .def("entropies",
              [](const Table& t) {
                  return py::make_tuple(entropy(t.table.referenceSizes, t.table.items),
@@ -164,10 +170,8 @@ PYBIND11_MODULE(_core, m) {
             return out;
         });
     m.attr("__version__") = CLUSTERSCORE_VERSION;
-    m.def("available_cores", &clusterscore::availableCores,
-          "The cores this process may run on.");
+    m.def("available_cores", &clusterscore::availableCores, "The cores this process may run on.");
     m.def("table", &tableOf, py::arg("reference"), py::arg("run"), py::arg("threads") = 1);
     m.def("table_from_cells", &tableFromCells, py::arg("rows"), py::arg("columns"),
-          py::arg("counts"), py::arg("row_count"), py::arg("column_count"),
-          py::arg("threads") = 1);
+          py::arg("counts"), py::arg("row_count"), py::arg("column_count"), py::arg("threads") = 1);
 }

@@ -1,0 +1,89 @@
+"""Labels as the report's engine takes them: int64 labels, and which reads are present.
+
+A missing label (None, NaN, pandas' NA, a Categorical's -1 code) marks a read that the side
+lacks. int64 arrays without missing labels pass where they lie; other integer types, and
+Categorical codes, are widened to int64; strings, objects and floats are factorised, their
+missing labels coded -1 and marked missing.
+"""
+
+import numpy as np
+
+from ._labels import as_array
+
+try:
+    import pandas as _pd
+except ImportError:  # pragma: no cover - depends on the machine
+    _pd = None
+
+MISSING = -1
+
+
+class EngineLabels:
+    """int64 `labels`, and `missing`, the label that marks a lacking read, or None."""
+
+    def __init__(self, labels, missing=None):
+        self.labels = np.ascontiguousarray(labels, dtype=np.int64)
+        self.missing = missing
+
+
+def _masked(values, mask):
+    """Labels where `mask` marks the missing ones: those coded apart from every other."""
+    labels = np.ascontiguousarray(values, dtype=np.int64)
+    if not mask.any():
+        return EngineLabels(labels)
+    # A code that no present read has: one below the least, or -1 where that overflows.
+    present = labels[~mask]
+    if present.size == 0:
+        return EngineLabels(np.full(labels.shape, MISSING, dtype=np.int64), MISSING)
+    least = int(present.min())
+    code = least - 1 if least > np.iinfo(np.int64).min else int(present.max()) + 1
+    labels = labels.copy() if labels is values else labels
+    labels[mask] = code
+    return EngineLabels(labels, code)
+
+
+def _factorised(array):
+    if _pd is not None:
+        codes, _ = _pd.factorize(array, use_na_sentinel=True)
+        return EngineLabels(codes, MISSING if (codes == MISSING).any() else None)
+    flat = np.asarray(array, dtype=object)
+    mask = np.fromiter((x is None or x != x for x in flat), dtype=bool, count=len(flat))
+    codes = np.full(len(flat), MISSING, dtype=np.int64)
+    if (~mask).any():
+        codes[~mask] = np.unique(flat[~mask].astype(str), return_inverse=True)[1]
+    return EngineLabels(codes, MISSING if mask.any() else None)
+
+
+def engine_labels(labels, side):
+    """`labels` (any of compare()'s label types) as EngineLabels."""
+    if _pd is not None and isinstance(labels, (_pd.Series, _pd.Index)):
+        if isinstance(labels.dtype, _pd.CategoricalDtype):
+            return _categorical(labels.array)
+        if labels.dtype.kind in "iu" and not isinstance(labels.dtype, _pd.api.extensions.ExtensionDtype):
+            return EngineLabels(labels.to_numpy())
+        if _pd.api.types.is_integer_dtype(labels.dtype):  # nullable Int64 and kin
+            mask = labels.isna().to_numpy()
+            return _masked(labels.to_numpy(dtype=np.int64, na_value=0), mask)
+        return _factorised(labels.to_numpy(dtype=object))
+    if _pd is not None and isinstance(labels, _pd.Categorical):
+        return _categorical(labels)
+    array = as_array(labels, side)
+    kind = array.dtype.kind
+    if kind in "iu":
+        if array.dtype == np.uint64 and array.size and int(array.max()) > np.iinfo(np.int64).max:
+            return _factorised(array)
+        return EngineLabels(array)
+    if kind == "b":
+        return EngineLabels(array)
+    if kind == "f":
+        mask = np.isnan(array)
+        if np.all(np.isfinite(array[~mask])) and np.all(array[~mask] == np.round(array[~mask])) \
+                and (array[~mask].size == 0 or np.abs(array[~mask]).max() < 2.0**62):
+            return _masked(array, mask)
+        return _factorised(array)
+    return _factorised(array)
+
+
+def _categorical(categorical):
+    codes = np.asarray(categorical.codes)
+    return EngineLabels(codes, MISSING if (codes == MISSING).any() else None)
