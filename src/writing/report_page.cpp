@@ -344,11 +344,11 @@ std::string recoveryChart(const std::string& run, const RunPictures& pictures) {
     return out;
 }
 
-// Horizontal bars, one per cluster, split into the parts its reads went to, the rest, and
-// apart, hatched, its reads that the other side lacks.
+// Horizontal bars, one per cluster, split into the parts its reads went to, the rest, and,
+// set off and hatched, its lacking reads (those that the other side does not list).
 std::string splitChart(const std::vector<ClusterBar>& bars, std::string_view title,
                        std::string_view side, std::string_view otherSide,
-                       std::string_view apartLabel, const std::string& run) {
+                       std::string_view lackingLabel, const std::string& run) {
     const double labelWidth = 230, plot = 460, rowHeight = 22, top = 52, gap = 8;
     std::uint64_t largest = 1;
     for (const ClusterBar& bar : bars)
@@ -360,7 +360,7 @@ std::string splitChart(const std::vector<ClusterBar>& bars, std::string_view tit
     text(out, 4, 14, title, "class=\"title\"");
     legendEntry(out, 4, 32, kPalette[0], std::string(otherSide) + " clusters, most reads first");
     legendEntry(out, 214, 32, kOtherColour, "the other " + std::string(otherSide) + " clusters");
-    legendEntry(out, 400, 32, "url(#apart)", apartLabel);
+    legendEntry(out, 400, 32, "url(#apart)", lackingLabel);
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const ClusterBar& bar = bars[i];
         const double y = top + rowHeight * static_cast<double>(i);
@@ -393,10 +393,11 @@ std::string splitChart(const std::vector<ClusterBar>& bars, std::string_view tit
                      ": " + plural(bar.otherReads, "read", "reads"));
             x += w;
         }
-        if (bar.apart > 0) {
-            rect(out, x + gap, y + 3, scale * static_cast<double>(bar.apart), rowHeight - 6,
-                 "url(#apart)", "data-kind=\"apart\" data-reads=\"" + count(bar.apart) + "\"",
-                 std::string(apartLabel) + ": " + plural(bar.apart, "read", "reads"));
+        // Drawn as data-kind "apart", the page's word for them, which readers of it look for.
+        if (bar.lacking > 0) {
+            rect(out, x + gap, y + 3, scale * static_cast<double>(bar.lacking), rowHeight - 6,
+                 "url(#apart)", "data-kind=\"apart\" data-reads=\"" + count(bar.lacking) + "\"",
+                 std::string(lackingLabel) + ": " + plural(bar.lacking, "read", "reads"));
         }
         out += "</g>\n";
     }
@@ -453,7 +454,7 @@ std::string reportPage(const ReferenceSummary& reference, const std::vector<RunR
                       std::string(kPageGeneratorMark) + " " CLUSTERSCORE_VERSION "\">\n" +
                       std::string(kPageTitleMark) + escaped(drawnName(reference.name)) +
                       "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
-    // The hatching of reads that one side lacks, which every chart refers to.
+    // The hatching of lacking reads, which every chart refers to by its id, "apart".
     out +=
         "<svg width=\"0\" height=\"0\" style=\"position:absolute\" aria-hidden=\"true\">"
         "<defs><pattern id=\"apart\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "

@@ -104,7 +104,7 @@ RunPictures picturesOf(const ComparisonDetail& detail, const ClusterNames& refer
         ClusterBar bar;
         bar.cluster = drawnName(referenceNames.of(r));
         bar.size = detail.referenceSizes[r];
-        bar.apart = detail.reference(r).lacking;
+        bar.lacking = detail.reference(r).lacking;
         fillParts(std::move(shares), runNames, bar);
         pictures.largest.push_back(std::move(bar));
     }
@@ -132,7 +132,7 @@ RunPictures picturesOf(const ComparisonDetail& detail, const ClusterNames& refer
         ClusterBar bar;
         bar.cluster = drawnName(runNames.of(c));
         bar.size = detail.runSizes[c];
-        bar.apart = detail.run(c).lacking;
+        bar.lacking = detail.run(c).lacking;
         fillParts(std::move(shares[i]), referenceNames, bar);
         pictures.merging.push_back(std::move(bar));
     }

@@ -8,11 +8,11 @@
 //   largest  the `kDrawnClusters` largest reference clusters (the first in file order among
 //            equals), each with the run clusters its reads went to, the most reads first (the
 //            first in file order among equals), the `kDrawnParts` first by name and the rest
-//            summed, and apart its reads that the run lacks
+//            summed, and its lacking reads: those that the run does not list
 //   merging  the `kDrawnClusters` run clusters that hold reads of the most reference clusters,
 //            two at least (the first in file order among equals), each with the reference
-//            clusters of its reads in the same way, and apart its reads that the reference
-//            lacks
+//            clusters of its reads in the same way, and its lacking reads: those that the
+//            reference does not list
 // Names are cut in the middle to `kDrawnNameBytes` bytes (at UTF-8 characters' starts), so that
 // the page's size has a bound.
 #pragma once
@@ -48,7 +48,7 @@ struct ClusterBar {
     std::uint32_t partners = 0;  // the other side's clusters sharing reads with it
     std::vector<ClusterPart> parts;
     std::uint64_t otherReads = 0;  // in the partners not drawn
-    std::uint64_t apart = 0;       // its reads that the other side does not list
+    std::uint64_t lacking = 0;     // its reads that the other side does not list
 };
 
 struct RunPictures {

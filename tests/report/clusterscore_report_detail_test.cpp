@@ -407,7 +407,7 @@ TEST_F(ReportDetail, ThePageDrawsTheTablesNumbers) {
         }
         EXPECT_EQ(binned, reference.size());
 
-        // Bars: a <g> per cluster, then its parts, the rest and the apart reads.
+        // Bars: a <g> per cluster, then its parts, the rest and its lacking reads (kind "apart").
         const std::size_t merging = section.find("merge the most reference");
         std::size_t groups = 0;
         for (std::size_t at = 0; (at = section.find("<g data-cluster", at)) != std::string::npos;
