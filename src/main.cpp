@@ -3,27 +3,25 @@
 // Reads both cluster files, compares them and prints sensitivity, precision and F-measure on
 // standard output, only once the whole report is known. Errors go to standard error as
 // "clusterscore: ..."; exit status 0 after the report, 1 for an input or output error, 2 for a
-// usage error (an unknown option, fewer than two files, or both of them standard input).
-#include <cerrno>
+// usage error (an unknown option, fewer than two files, or both of them standard input), as
+// io/program.hpp sets them for every program.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cluster_file.hpp"
 #include "comparison.hpp"
-#include "io/diagnostics.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
 #include "io/open_input.hpp"
+#include "io/program.hpp"
 
 namespace {
 
-constexpr int kExitInputError = 1;
-constexpr int kExitUsage = 2;
+constexpr clusterscore::Program kProgram("clusterscore");
 constexpr std::size_t kPackFrom = std::size_t{1} << 22;  // reads in the first map
 
 constexpr char kUsage[] = "usage: clusterscore REFERENCE CLUSTERS\n";
@@ -45,7 +43,7 @@ constexpr char kDescription[] =
     "Exit status: 0 after the report, 1 on an input or output error, 2 on a usage error.\n";
 
 void printError(const std::string& message) {
-    clusterscore::printDiagnostic("clusterscore", message);
+    kProgram.say(message);
 }
 
 void warn(const std::string& message) {
@@ -70,14 +68,6 @@ void warnAboutIgnoredFiles(const std::vector<std::string_view>& files) {
     warn("ignoring " + std::to_string(ignored) + " argument" + (ignored > 1 ? "s" : "") +
          " after the two files (" + shown +
          "): each call scores one clustering against the reference");
-}
-
-// Writes the whole report and makes sure it reached its destination.
-bool writeReport(const std::string& report) {
-    const bool written = std::fwrite(report.data(), 1, report.size(), stdout) == report.size();
-    if (std::fflush(stdout) == 0 && written) return true;
-    printError(std::string("cannot write the report: ") + std::strerror(errno));
-    return false;
 }
 
 int score(const std::string& firstPath, const std::string& secondPath) {
@@ -114,56 +104,66 @@ int score(const std::string& firstPath, const std::string& secondPath) {
     computePrecisionAndRecall(sensitivity, precision, firstTable, secondTable, missingReads,
                               secondTokenCount);
     const float fMeasure = fMeasureOf(sensitivity, precision);
-    return writeReport(formatReport(sensitivity, precision, fMeasure)) ? 0 : kExitInputError;
+    return kProgram.printReport(formatReport(sensitivity, precision, fMeasure))
+               ? clusterscore::kExitSuccess
+               : clusterscore::kExitFailure;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Options may stand anywhere before "--"; "-" alone is standard input, a file.
+// The two files to score, from the command line; or, where the call ends there (the help, the
+// version, a usage error), its exit status.
+struct Call {
     std::vector<std::string_view> files;
+    std::optional<int> ended;
+};
+
+// A command line that cannot be run: the usage line follows its message, if any.
+Call usageError() {
+    std::fputs(kUsage, stderr);
+    return {{}, clusterscore::kExitUsage};
+}
+
+Call readCall(int argc, char** argv) {
+    // Options may stand anywhere before "--"; "-" alone is standard input, a file.
+    Call call;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (optionsEnded || argument == clusterscore::kStandardInputPath ||
             !argument.starts_with('-')) {
-            files.push_back(argument);
+            call.files.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (argument == "-h" || argument == "--help") {
-            std::fputs(kUsage, stdout);
-            std::fputs(kDescription, stdout);
-            return std::fflush(stdout) == 0 ? 0 : kExitInputError;
+            call.ended = kProgram.printHelp(std::string(kUsage) + kDescription);
+            return call;
         } else if (argument == "--version") {
-            std::fputs("clusterscore " CLUSTERSCORE_VERSION "\n", stdout);
-            return std::fflush(stdout) == 0 ? 0 : kExitInputError;
+            call.ended = kProgram.printVersion();
+            return call;
         } else {
             // Read as a file, a mistyped option would be scored and push the real second
             // file out of the call.
             printError("unknown option " + clusterscore::quoteBytes(argument) +
                        " (a file whose name starts with \"-\" goes after \"--\": clusterscore -- "
                        "REFERENCE CLUSTERS)");
-            std::fputs(kUsage, stderr);
-            return kExitUsage;
+            return usageError();
         }
     }
-    if (files.size() < 2) {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    }
-    if (files[0] == clusterscore::kStandardInputPath &&
-        files[1] == clusterscore::kStandardInputPath) {
+    if (call.files.size() < 2) return usageError();
+    if (call.files[0] == clusterscore::kStandardInputPath &&
+        call.files[1] == clusterscore::kStandardInputPath) {
         printError("only one of the two files can be standard input (\"-\")");
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
+        return usageError();
     }
-    warnAboutIgnoredFiles(files);
-    try {
-        return score(std::string(files[0]), std::string(files[1]));
-    } catch (const clusterscore::FileError& error) {
-        printError(error.what());
-    } catch (const std::bad_alloc&) {
-        printError("out of memory");
-    }
-    return kExitInputError;
+    return call;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return kProgram.run([&] {
+        const Call call = readCall(argc, argv);
+        if (call.ended) return *call.ended;
+        warnAboutIgnoredFiles(call.files);
+        return score(std::string(call.files[0]), std::string(call.files[1]));
+    });
 }

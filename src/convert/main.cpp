@@ -2,12 +2,10 @@
 // files whose read identifiers agree across every file of one call.
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,11 +17,10 @@
 #include "convert/output_plan.hpp"
 #include "convert/read_ids_file.hpp"
 #include "convert/reads_file.hpp"
-#include "io/diagnostics.hpp"
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
 #include "io/open_input.hpp"
-#include "io/program_errors.hpp"
+#include "io/program.hpp"
 #include "io/progress.hpp"
 #include "names/clustering.hpp"
 #include "names/input_pipeline.hpp"
@@ -31,6 +28,7 @@
 #include "names/read_names.hpp"
 #include "names/summaries.hpp"
 #include "output/output_file.hpp"
+#include "output/stoppable_program.hpp"
 #include "output/termination_signals.hpp"
 
 namespace {
@@ -38,11 +36,11 @@ namespace {
 using namespace clusterscore;
 
 constexpr std::string_view kProgram = "clusterscore-convert";
+constexpr Program kConverter(kProgram);
 
-// Every message of the program goes through here, which owns its name and escapes what it says.
-// A message that cannot be written to a closed pipe ends the call as SIGPIPE would have.
+// Every message of the program goes through here: its name, escaped, and a closed pipe's signal.
 void printError(const std::string& message) {
-    if (!printDiagnostic(kProgram, message) && errno == EPIPE) raisePipeSignal();
+    kConverter.say(message);
 }
 
 // The reference holds no reads: the same error as an input that shares none with it.
@@ -200,23 +198,14 @@ int run(Options& options, TerminationSignals& signals) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A write past the limit on file sizes (ulimit -f) fails with EFBIG, told as any write
-    // error, instead of ending the call by SIGXFSZ with its staging left; before any thread.
-    std::signal(SIGXFSZ, SIG_IGN);
-    // First, before any thread starts, so that every thread leaves these signals to the
-    // watcher, which removes what the call wrote before it ends.
-    TerminationSignals signals;
-    std::ios::sync_with_stdio(false);
-    return runReportingErrors(
-        kProgram,
-        [&] {
-            auto parsed = parseArguments(argc, argv, std::cout);
-            if (!parsed) return std::cout.flush() ? 0 : 1;
-            Options options = std::move(*parsed);
-            nameOutputs(options);
-            for (const std::string& note : options.notes)
-                printError(note);
-            return run(options, signals);
-        },
-        printError);
+    return runStoppable(kConverter, [&](TerminationSignals& signals) {
+        std::ostringstream helpOrVersion;
+        auto parsed = parseArguments(argc, argv, helpOrVersion);
+        if (!parsed) return kConverter.printHelp(helpOrVersion.str());
+        Options options = std::move(*parsed);
+        nameOutputs(options);
+        for (const std::string& note : options.notes)
+            printError(note);
+        return run(options, signals);
+    });
 }
