@@ -2,9 +2,9 @@
 //
 // `printDiagnostic` writes "PROGRAM: MESSAGE" and a line feed in one write, with every byte of
 // the message that is not printable ASCII escaped (io/escape.hpp), so that a message that holds
-// a name as the user gave it cannot drive the terminal. Each tool calls it from one place of
-// its own, which owns the program's name. It returns false when the message could not be
-// written (errno says why: EPIPE for a closed pipe).
+// a name as the user gave it cannot drive the terminal. Each program calls it through its
+// `Program` (io/program.hpp), which owns the program's name. It returns false when the message
+// could not be written (errno says why: EPIPE for a closed pipe).
 #pragma once
 
 #include <string_view>

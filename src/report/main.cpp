@@ -6,27 +6,18 @@
 // writes the outputs: the per-cluster table and the page (report/detail_outputs.hpp), then the
 // report on standard output.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/report_call.hpp"
-#include "io/diagnostics.hpp"
-#include "io/program_errors.hpp"
+#include "io/program.hpp"
 #include "io/shared_progress.hpp"
 #include "output/staged_outputs.hpp"
+#include "output/stoppable_program.hpp"
 #include "output/termination_signals.hpp"
 #include "report/arguments.hpp"
 #include "report/detail_outputs.hpp"
-#include "util/thread_start.hpp"
 #include "writing/report_table.hpp"
 
 namespace {
@@ -35,37 +26,15 @@ using namespace clusterscore;
 using namespace clusterscore::report;
 
 constexpr std::string_view kProgram = "clusterscore-report";
+constexpr Program kReporter(kProgram,
+                            "lower --threads, or raise the limit on processes (ulimit -u)");
 
-// Every message of the program goes through here, which owns its name and escapes what it says.
-// A message that meets a closed standard error ends the call as the pipe's signal would.
+// Every message of the program goes through here: its name, escaped, and a closed pipe's signal.
 void printError(const std::string& message) {
-    if (!printDiagnostic(kProgram, message) && errno == EPIPE) raisePipeSignal();
-}
-
-bool writeReport(const std::string& report) {
-    const bool written = std::fwrite(report.data(), 1, report.size(), stdout) == report.size();
-    if (std::fflush(stdout) == 0 && written) return true;
-    if (errno == EPIPE) raisePipeSignal();
-    printError(std::string("cannot write the report: ") + std::strerror(errno));
-    return false;
-}
-
-// Holds each of the standard descriptors that is closed with /dev/null, opened so that using
-// it fails as on a closed one (EBADF), so that no file that the call opens takes its number:
-// a report printed to a closed standard output must fail, not land in an output file.
-void holdClosedStandardDescriptors() {
-    for (const int fd : {0, 1, 2}) {
-        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-        const int null = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
-        if (null >= 0 && null != fd) {
-            ::dup3(null, fd, O_CLOEXEC);
-            ::close(null);
-        }
-    }
+    kReporter.say(message);
 }
 
 int run(const Options& options, TerminationSignals& signals) {
-    holdClosedStandardDescriptors();
     StagedOutputs staged{std::string(kProgram)};
     // Told before anything exists, so that a signal at any moment leaves the outputs' paths as
     // they were, whatever the call had made or moved by then.
@@ -85,33 +54,25 @@ int run(const Options& options, TerminationSignals& signals) {
     // cannot be printed.
     details.finish(table.reference, table.rows);
     staged.commit();
-    if (!writeReport(formatReport(options.output, table.reference, table.rows))) {
+    if (!kReporter.printReport(formatReport(options.output, table.reference, table.rows))) {
         staged.abandon();
-        return 1;
+        return kExitFailure;
     }
     // Complete: from here a signal no longer turns the call into a failure.
     signals.completed();
     staged.keep();
-    return 0;
+    return kExitSuccess;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A write past the limit on file sizes (ulimit -f) fails with EFBIG, told as any write
-    // error, instead of ending the call by SIGXFSZ with its staging left; before any thread.
-    std::signal(SIGXFSZ, SIG_IGN);
-    adviseOnThreadStart("lower --threads, or raise the limit on processes (ulimit -u)");
-    TerminationSignals signals;  // first, so that every thread has the signals blocked
-    std::ios::sync_with_stdio(false);
-    return runReportingErrors(
-        kProgram,
-        [&] {
-            auto parsed = parseArguments(argc, argv, std::cout);
-            if (!parsed) return std::cout.flush() ? 0 : 1;
-            for (const std::string& note : parsed->notes)
-                printError(note);
-            return run(*parsed, signals);
-        },
-        printError);
+    return runStoppable(kReporter, [&](TerminationSignals& signals) {
+        std::ostringstream helpOrVersion;
+        auto parsed = parseArguments(argc, argv, helpOrVersion);
+        if (!parsed) return kReporter.printHelp(helpOrVersion.str());
+        for (const std::string& note : parsed->notes)
+            printError(note);
+        return run(*parsed, signals);
+    });
 }
