@@ -60,7 +60,7 @@ using MessageSink = std::function<void(const std::string&)>;
 struct ReportRequest {
     std::vector<ReportInput> inputs;     // the reference first, then at least one run
     TableRules table;                    // --header, --no-header and --columns
-    unsigned threads = 1;                // from 1
+    unsigned threads = 1;                // 0 is taken as 1
     ClusterDetails* details = nullptr;   // none: no detail
     MessageSink messages;                // none: nothing said
     SharedProgress* progress = nullptr;  // none: nothing shown

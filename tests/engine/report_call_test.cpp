@@ -1,0 +1,303 @@
+// The engine against the command line: the same inputs give the same table, cell for cell, and
+// the message sink receives what clusterscore-report prints on standard error, in the same
+// order, its error last; a table read in ranges (a split size of one byte) gives what reading it
+// in order gives, on one thread and several.
+#include "engine/report_call.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/file_error.hpp"
+#include "support/run_binary.hpp"
+#include "support/test_folder.hpp"
+#include "support/written_clusterings.hpp"
+#include "util/score_text.hpp"
+
+namespace clusterscore::report {
+namespace {
+
+using test_support::Listing;
+using test_support::randomListing;
+using test_support::writeFile;
+using test_support::written;
+
+const std::string kReport = REPORT_BINARY;
+constexpr std::string_view kPrefix = "clusterscore-report: ";
+constexpr std::uint64_t kInOrder = std::numeric_limits<std::uint64_t>::max();
+
+using Cells = std::map<std::string, std::string>;
+
+// What a call gave: its table's rows, cell by column name, and what it said, its error last.
+struct Said {
+    std::vector<Cells> rows;
+    std::vector<std::string> messages;
+};
+
+std::string printed(const char* format, double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// A row's cells as the command line's tsv writes them, or with `exact`, every bit of them.
+Cells cellsOf(const RunRow& row, bool exact = false) {
+    const char* metric = exact ? "%.17g" : "%g";
+    const auto score = [&](float value) {
+        return exact ? printed("%.9g", static_cast<double>(value)) : scoreText(value);
+    };
+    return {{"run", row.run},
+            {"reads", std::to_string(row.reads)},
+            {"clusters", std::to_string(row.clusters)},
+            {"lacks", std::to_string(row.lacks)},
+            {"extra", std::to_string(row.extra)},
+            {"sensitivity", score(row.sensitivity)},
+            {"precision", score(row.precision)},
+            {"f_measure", score(row.fMeasure)},
+            {"ari", printed(metric, row.metrics.ari)},
+            {"homogeneity", printed(metric, row.metrics.homogeneity)},
+            {"completeness", printed(metric, row.metrics.completeness)},
+            {"v_measure", printed(metric, row.metrics.vMeasure)},
+            {"nmi", printed(metric, row.metrics.nmi)},
+            {"ami", printed(metric, row.metrics.ami)},
+            {"fmi", printed(metric, row.metrics.fmi)},
+            {"split", std::to_string(row.split)},
+            {"merged", std::to_string(row.merged)}};
+}
+
+Said engineSays(ReportRequest request, bool exact = false) {
+    Said said;
+    request.messages = [&](const std::string& message) { said.messages.push_back(message); };
+    try {
+        const ReportTable table = scoreReport(request);
+        for (const RunRow& row : table.rows)
+            said.rows.push_back(cellsOf(row, exact));
+    } catch (const InputError& error) {
+        said.messages.push_back(error.what());
+    }
+    return said;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> cellsOfLine(const std::string& line) {
+    std::vector<std::string> cells;
+    std::size_t at = 0;
+    for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+        cells.push_back(line.substr(at, tab - at));
+    cells.push_back(line.substr(at));
+    return cells;
+}
+
+// The command line's table and standard error, each message without the program's name; of the
+// table, the columns that `known` names.
+Said commandLineSays(const std::vector<std::string>& arguments, const Cells& known) {
+    std::vector<std::string> argv{kReport};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const test_support::ProgramRun run = test_support::runProgram(argv);
+    Said said;
+    for (const std::string& line : linesOf(run.err)) {
+        EXPECT_EQ(line.substr(0, kPrefix.size()), kPrefix) << line;
+        said.messages.push_back(line.substr(kPrefix.size()));
+    }
+    if (run.status != 0) {
+        EXPECT_EQ(run.out, "");
+        return said;
+    }
+    const std::vector<std::string> lines = linesOf(run.out);
+    EXPECT_FALSE(lines.empty());
+    if (lines.empty()) return said;
+    const std::vector<std::string> header = cellsOfLine(lines[0]);
+    for (std::size_t l = 1; l < lines.size(); ++l) {
+        const std::vector<std::string> cells = cellsOfLine(lines[l]);
+        EXPECT_EQ(cells.size(), header.size()) << lines[l];
+        Cells row;
+        for (std::size_t c = 0; c < header.size() && c < cells.size(); ++c) {
+            if (known.count(header[c]) > 0) row[header[c]] = cells[c];
+        }
+        said.rows.push_back(row);
+    }
+    return said;
+}
+
+// One input, as the command line names it and as the engine's request holds it.
+struct Given {
+    std::string argument;
+    Input input;
+};
+
+Given given(const std::string& name, std::optional<InputFormat> format, const std::string& path) {
+    const std::string formatWord = format ? std::string(formatName(*format)) : "clusters";
+    return {name + "=" + formatWord + ":" + path, Input{format, path, name}};
+}
+
+class ReportCall : public test_support::TestFolder {
+  protected:
+    Given write(const std::string& name, std::optional<InputFormat> format,
+                const std::string& text) {
+        const std::string path = in(name + ".txt");
+        writeFile(path, text);
+        return given(name, format, path);
+    }
+    Given write(const std::string& name, std::optional<InputFormat> format,
+                const Listing& listing) {
+        return write(name, format, written(listing, format));
+    }
+
+    // Checks that the engine gives what the command line gives for `inputs`.
+    void expectAsCommandLine(const std::vector<Given>& inputs, unsigned threads) {
+        ReportRequest request;
+        request.threads = threads;
+        std::vector<std::string> arguments{"--threads", std::to_string(threads)};
+        for (const Given& input : inputs) {
+            request.inputs.emplace_back(input.input);
+            arguments.push_back(input.argument);
+        }
+        const Said engine = engineSays(request);
+        const Said commandLine = commandLineSays(arguments, cellsOf(RunRow{}));
+        EXPECT_EQ(engine.messages, commandLine.messages);
+        EXPECT_EQ(engine.rows, commandLine.rows);
+    }
+};
+
+const std::optional<InputFormat> kFormats[] = {
+    std::nullopt,        InputFormat::truth, InputFormat::truthReversed,
+    InputFormat::mmseqs, InputFormat::cdhit, InputFormat::uc,
+};
+
+std::string wordOf(std::optional<InputFormat> format) {
+    return format ? std::string(formatName(*format)) : "clusters";
+}
+
+TEST_F(ReportCall, EveryFormatScoresAsOnTheCommandLine) {
+    for (const std::optional<InputFormat> referenceFormat : kFormats) {
+        SCOPED_TRACE("reference " + wordOf(referenceFormat));
+        std::vector<Given> inputs{
+            write("reference", referenceFormat, randomListing(1, 300, 20, 0.05))};
+        std::uint32_t seed = 2;
+        for (const std::optional<InputFormat> format : kFormats) {
+            inputs.push_back(
+                write("run_" + wordOf(format), format, randomListing(seed++, 300, 30, 0.2, 7)));
+        }
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            expectAsCommandLine(inputs, threads);
+        }
+    }
+}
+
+TEST_F(ReportCall, ClusterFilesAloneScoreAsOnTheCommandLine) {
+    std::vector<Given> inputs{write("reference", std::nullopt, randomListing(5, 500, 40, 0.1))};
+    for (std::uint32_t seed = 6; seed < 10; ++seed) {
+        inputs.push_back(write("run" + std::to_string(seed), std::nullopt,
+                               randomListing(seed, 500, 25, 0.3, seed)));
+    }
+    for (const unsigned threads : {1u, 3u})
+        expectAsCommandLine(inputs, threads);
+}
+
+// Notes, warnings and summaries in input order, each input's error where it stands: the
+// messages of the inputs before it, then the error, and none of the inputs after it.
+TEST_F(ReportCall, MessagesComeInInputOrderWithTheFirstErrorLast) {
+    const Given header = write("header", InputFormat::truth, "read\tlabel\n1\tA\n2\tA\n3\tB\n");
+    const Given columns =
+        write("columns", InputFormat::truth, "1\tA\tx\n2\tB\tx\n3\tB\tx\n4\tC\tx\n");
+    const Given tool = write("tool", InputFormat::mmseqs, "1\t1\n1\t2\n3\t3\n");
+    const Given badToken = write("bad", std::nullopt, "1 2\nthree\n");
+    const Given digits = write("digits", std::nullopt, "1 2x\n3\n");
+    const Given empty = write("empty", InputFormat::truth, "");
+    const Given disjoint = write("disjoint", InputFormat::truth, "8\tA\n9\tB\n");
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        expectAsCommandLine({header, columns, tool, digits}, threads);
+        expectAsCommandLine({tool, header, columns}, threads);  // a truth table after a tool's
+        expectAsCommandLine({header, columns, badToken, tool}, threads);
+        expectAsCommandLine({header, disjoint, columns}, threads);
+        expectAsCommandLine({empty, header}, threads);
+        expectAsCommandLine({digits, badToken, header}, threads);
+        expectAsCommandLine({columns, header, tool, empty, badToken}, threads);
+    }
+}
+
+TEST_F(ReportCall, TheDetailSinkIsAskedForEveryRunWhenItWantsTheDetail) {
+    struct Counting final : ClusterDetails {
+        bool wanted() const override { return true; }
+        DetailSink sinkFor(std::size_t run, const std::string& name, const ClusterNames& ours,
+                           const ClusterNames& theirs, unsigned) override {
+            DetailSink sink;
+            sink.detail = [this, run, name, &ours, &theirs](const ComparisonDetail& detail) {
+                const std::lock_guard lock(mutex);
+                seen[run] = name + " " + std::to_string(detail.referenceClusters()) + " " +
+                            std::to_string(detail.runClusters()) + " " + ours.of(0) + " " +
+                            theirs.of(0);
+            };
+            return sink;
+        }
+        std::mutex mutex;
+        std::map<std::size_t, std::string> seen;
+    };
+    const Given reference = write("reference", InputFormat::truth, "1\tA\n2\tA\n3\tB\n");
+    const Given numbered = write("numbered", std::nullopt, "3 1\n2\n");
+    const Given tool = write("tool", InputFormat::mmseqs, "2\t2\n2\t1\n3\t3\n");
+    for (const unsigned threads : {1u, 3u}) {
+        Counting details;
+        ReportRequest request;
+        request.inputs = {reference.input, numbered.input, tool.input};
+        request.threads = threads;
+        request.details = &details;
+        scoreReport(request);
+        EXPECT_EQ(details.seen, (std::map<std::size_t, std::string>{{0, "numbered 2 2 A 0"},
+                                                                    {1, "tool 2 2 A 2"}}));
+    }
+}
+
+// A split size of one byte reads every table in ranges of its file side by side, on two
+// threads or more: the same rows, to the last bit, and the same messages as reading in order.
+TEST_F(ReportCall, TablesReadInRangesScoreAsReadInOrder) {
+    Listing reference = randomListing(11, 20000, 300, 0.05);
+    const Given truth = write("truth", InputFormat::truth,
+                              "read\tlabel\n" + written(reference, InputFormat::truth));
+    std::vector<Given> inputs{truth};
+    std::uint32_t seed = 12;
+    for (const std::optional<InputFormat> format :
+         {std::optional<InputFormat>(InputFormat::mmseqs), std::optional(InputFormat::truth),
+          std::optional(InputFormat::truthReversed), std::optional(InputFormat::cdhit),
+          std::optional<InputFormat>()}) {
+        inputs.push_back(
+            write("run_" + wordOf(format), format, randomListing(seed++, 20000, 500, 0.1, 30)));
+    }
+    ReportRequest request;
+    for (const Given& input : inputs)
+        request.inputs.emplace_back(input.input);
+    request.threads = 1;
+    request.splitFrom = kInOrder;
+    const Said inOrder = engineSays(request, true);
+    ASSERT_EQ(inOrder.rows.size(), inputs.size() - 1);
+    for (const unsigned threads : {1u, 2u, 5u}) {
+        SCOPED_TRACE(threads);
+        request.threads = threads;
+        request.splitFrom = 1;
+        const Said inRanges = engineSays(request, true);
+        EXPECT_EQ(inRanges.messages, inOrder.messages);
+        EXPECT_EQ(inRanges.rows, inOrder.rows);
+    }
+}
+
+}  // namespace
+}  // namespace clusterscore::report
