@@ -10,7 +10,9 @@
 # page, against its scores). Each target's corpus lives in fuzz/corpus-work/TARGET/ (not
 # committed) and starts from the fixture files and the regression inputs
 # (tests/fixtures/regressions/ for scores, tests/fixtures/regressions/TARGET/ for the others);
-# crashes are written to fuzz/corpus-work/findings/. WORKERS (default 1, at most 3) fuzzing processes share a corpus.
+# crashes are written to fuzz/corpus-work/findings/ and copied to the target's regression
+# inputs, to be committed with their fix; a run with findings exits 1. WORKERS (default 1, at
+# most 3) fuzzing processes share a corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -42,6 +44,7 @@ cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
 work=fuzz/corpus-work
 fixtures=tests/fixtures
 mkdir -p "$work/findings"
+failed=()
 
 # Seeds of the scorer's target: every ordered pair of fixture files, packed as it reads them
 # (two bytes of piece sizes, the first file, the separator line "==", the second file).
@@ -106,7 +109,22 @@ for target in "${targets[@]}"; do
     dict=fuzz/tokens.dict
     [[ $target != scores && $target != report_detail ]] && dict=fuzz/convert.dict
     echo "== fuzzing $target for $seconds s"
+    status=0
     "$build/fuzz/fuzz_$target" "$corpus" -dict="$dict" -max_len=4096 \
         -max_total_time="$seconds" -fork="$workers" \
-        -artifact_prefix="$work/findings/$target-" -print_final_stats=1 -print_funcs=0
+        -artifact_prefix="$work/findings/$target-" -print_final_stats=1 -print_funcs=0 ||
+        status=$?
+    # Each finding becomes a regression input, to commit with its fix: every later run starts
+    # from it, and the scorer's agreement test replays the scorer's.
+    for finding in "$work/findings/$target"-*; do
+        [[ -f $finding ]] || continue
+        mkdir -p "$regressions"
+        cp "$finding" "$regressions/${finding##*/$target-}"
+        echo "fuzz/run.sh: $finding kept as $regressions/${finding##*/$target-}" >&2
+    done
+    ((status == 0)) || failed+=("$target")
 done
+if ((${#failed[@]})); then
+    echo "fuzz/run.sh: findings in ${failed[*]}" >&2
+    exit 1
+fi

@@ -1,5 +1,5 @@
 // The tool's reading and scoring code against the reference implementation, on hand-picked and
-// seeded random inputs and on the inputs the fuzzer once found wrong (fixtures/regressions/),
+// seeded random inputs and on the fuzzer's inputs and findings (fixtures/regressions/),
 // each read in pieces of many sizes. This is the fuzz target's check, run without clang.
 #include <gtest/gtest.h>
 
@@ -164,10 +164,16 @@ TEST(ReferenceAgreement, SeededRandomInputs) {
     }
 }
 
+// The fuzz target's corpus cut to the inputs that still reach all it covers (libFuzzer's -merge=1)
+// and every input it found wrong, which fuzz/run.sh keeps there; the folders beside them hold
+// the other targets' inputs.
 TEST(ReferenceAgreement, FuzzerRegressions) {
     const std::filesystem::path directory = std::filesystem::path(FIXTURE_DIR) / "regressions";
-    if (!std::filesystem::is_directory(directory)) GTEST_SKIP() << "no regression inputs yet";
+    ASSERT_TRUE(std::filesystem::is_directory(directory)) << directory << " is missing";
+    std::size_t replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        if (!entry.is_regular_file()) continue;
+        ++replayed;
         std::ifstream file(entry.path(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(file)),
                                 std::istreambuf_iterator<char>());
@@ -175,6 +181,7 @@ TEST(ReferenceAgreement, FuzzerRegressions) {
         const PackedInput input = agreement::unpack(bytes);
         expectAgreement(input.first, input.second);
     }
+    EXPECT_GT(replayed, 0u) << "no regression inputs in " << directory;
 }
 
 }  // namespace
