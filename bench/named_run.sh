@@ -15,7 +15,6 @@ set -euo pipefail
 BENCH=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 REPO=$(dirname "$BENCH")
 BUILD=$REPO/build-bench
-TOOLS=$BUILD/bench-tools
 OUT=$BENCH/out/named
 PY=/usr/bin/python3
 
@@ -62,19 +61,17 @@ if ! $PY -c 'import pandas, scipy, sklearn' 2>/dev/null; then
         die "pandas/scipy/scikit-learn for $PY are missing and could not be installed"
 fi
 
-mkdir -p "$TOOLS" "$DATA" "$OUT"
-if [[ ! -x $TOOLS/generate_named || $BENCH/generate_named.cpp -nt $TOOLS/generate_named ||
-    $BENCH/cluster_model.hpp -nt $TOOLS/generate_named ]]; then
-    g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -o "$TOOLS/generate_named" \
-        "$BENCH/generate_named.cpp"
-fi
+mkdir -p "$DATA" "$OUT"
+# generate_named, built by CMake (bench/CMakeLists.txt) into $BUILD/bench.
+source "$BENCH/tools.sh"
+: >"$OUT/build.log"
+build_bench_tools "$BUILD" "$OUT/build.log" || die "the benchmark's programs did not build"
 
 # The binaries' place in the build tree may change: look them up by name.
 find_binary() { find "$BUILD" -path "$TOOLS" -prune -o -name "$1" -type f -perm -u+x -print | head -n 1; }
 if [[ -z ${CONVERT_BIN:-} || -z ${CLUSTERSCORE_BIN:-} ]]; then
-    { cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >"$OUT/build.log" 2>&1 &&
-        cmake --build "$BUILD" --target clusterscore clusterscore-convert --parallel 6 \
-            >>"$OUT/build.log" 2>&1; } ||
+    cmake --build "$BUILD" --target clusterscore clusterscore-convert --parallel 6 \
+        >>"$OUT/build.log" 2>&1 ||
         die "building from $REPO failed (see $OUT/build.log); set CONVERT_BIN and CLUSTERSCORE_BIN"
 fi
 CONVERT=${CONVERT_BIN:-$(find_binary clusterscore-convert)}

@@ -21,7 +21,6 @@ set -euo pipefail
 BENCH=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 REPO=$(dirname "$BENCH")
 BUILD=$REPO/build-bench
-TOOLS=$BUILD/bench-tools
 OUT=$BENCH/out/report
 PY=/usr/bin/python3
 
@@ -70,22 +69,15 @@ if [[ ! -x /usr/bin/time ]]; then
     apt_install time || die "/usr/bin/time is missing and package 'time' could not be installed"
 fi
 
-mkdir -p "$TOOLS" "$OUT"
-compile() {  # compile NAME: bench/NAME.cpp -> $TOOLS/NAME when out of date
-    local name=$1
-    if [[ ! -x $TOOLS/$name || $BENCH/$name.cpp -nt $TOOLS/$name ||
-        $BENCH/cluster_model.hpp -nt $TOOLS/$name ]]; then
-        g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -o "$TOOLS/$name" "$BENCH/$name.cpp"
-    fi
-}
-if has_part named || has_part continue; then compile generate_named; fi
-if has_part integer; then compile generate; fi
+mkdir -p "$OUT"
+# generate and generate_named, built by CMake (bench/CMakeLists.txt) into $BUILD/bench.
+source "$BENCH/tools.sh"
+: >"$OUT/build.log"
+build_bench_tools "$BUILD" "$OUT/build.log" || die "the benchmark's programs did not build"
 
 # The binaries' place in the build tree may change: look them up by name.
 find_binary() { find "$BUILD" -path "$TOOLS" -prune -o -name "$1" -type f -perm -u+x -print | head -n 1; }
 if [[ -z ${REPORT_BIN:-} || -z ${CONVERT_BIN:-} || -z ${CLUSTERSCORE_BIN:-} ]]; then
-    cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >"$OUT/build.log" 2>&1 ||
-        die "configuring $REPO failed (see $OUT/build.log)"
     targets=(clusterscore clusterscore-convert)
     # A tree from before the report has no such target: its commands are then skipped.
     if grep -rqs --include=CMakeLists.txt 'add_executable(clusterscore-report' "$REPO/src"; then

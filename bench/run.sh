@@ -12,7 +12,6 @@ set -euo pipefail
 BENCH=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 REPO=$(dirname "$BENCH")
 BUILD=$REPO/build-bench
-TOOLS=$BUILD/bench-tools
 DATA=$BENCH/data
 OUT=$BENCH/out
 PY=/usr/bin/python3
@@ -68,23 +67,17 @@ if [[ $USE_PYTHON -eq 1 ]] && ! $PY -c 'import numpy, scipy, sklearn' 2>/dev/nul
     fi
 fi
 
-mkdir -p "$TOOLS" "$DATA" "$OUT"
-compile() {  # compile NAME [extra flags]: bench/NAME.cpp -> $TOOLS/NAME when out of date
-    local name=$1; shift
-    if [[ ! -x $TOOLS/$name || $BENCH/$name.cpp -nt $TOOLS/$name ||
-        $BENCH/cluster_model.hpp -nt $TOOLS/$name ]]; then
-        g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic "$@" -o "$TOOLS/$name" "$BENCH/$name.cpp"
-    fi
-}
-compile generate
-compile straightforward -ffp-contract=off -fno-fast-math
+mkdir -p "$DATA" "$OUT"
+# generate and straightforward, built by CMake (bench/CMakeLists.txt) into $BUILD/bench.
+source "$BENCH/tools.sh"
+: >"$OUT/build.log"
+build_bench_tools "$BUILD" "$OUT/build.log" || die "the benchmark's programs did not build"
 
 if [[ -n ${CLUSTERSCORE_BIN:-} ]]; then
     TOOL=$CLUSTERSCORE_BIN
 else
     TOOL=$BUILD/src/clusterscore
-    if ! { cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >"$OUT/build.log" 2>&1 &&
-        cmake --build "$BUILD" --target clusterscore -j 4 >>"$OUT/build.log" 2>&1; }; then
+    if ! cmake --build "$BUILD" --target clusterscore -j 4 >>"$OUT/build.log" 2>&1; then
         TOOL=
         note "building clusterscore from $REPO failed (see $OUT/build.log); set CLUSTERSCORE_BIN"
     fi

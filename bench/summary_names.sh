@@ -13,6 +13,8 @@
 set -euo pipefail
 
 BENCH=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+REPO=$(dirname "$BENCH")
+BUILD=$REPO/build-bench
 REPORT=${1:?usage: summary_names.sh REPORT BASELINE [--reads N] [--runs N] [--threads LIST]}
 BASELINE=${2:?usage: summary_names.sh REPORT BASELINE [--reads N] [--runs N] [--threads LIST]}
 shift 2
@@ -31,8 +33,10 @@ done
 DATA=$BENCH/data/summary-names-$READS
 mkdir -p "$DATA"
 if [[ ! -s $DATA/clu.tsv ]]; then
-    g++ -std=c++20 -O2 -o "$DATA/generate_named" "$BENCH/generate_named.cpp"
-    "$DATA/generate_named" --reads "$READS" --seed 20261222 --truth "$DATA/truth.tsv" \
+    # generate_named, built by CMake (bench/CMakeLists.txt) into build-bench/bench.
+    source "$BENCH/tools.sh"
+    build_bench_tools "$BUILD" "$DATA/build.log" || exit 1
+    "$TOOLS/generate_named" --reads "$READS" --seed 20261222 --truth "$DATA/truth.tsv" \
         --mmseqs "$DATA/clu.tsv" >/dev/null
     # Every reference read but the last, so that the one lacking read is found last.
     head -n -1 "$DATA/truth.tsv" >"$DATA/all_but_last.tsv"
