@@ -150,8 +150,7 @@ std::vector<std::string> firstLackingNames(const Input& referenceInput, const Ta
     // A large table is searched in ranges side by side; each run takes the first range's find,
     // and a range stops once an earlier one has named every run.
     const InputFormat format = *referenceInput.format;
-    const bool splittable = format == InputFormat::mmseqs || format == InputFormat::truth ||
-                            format == InputFormat::truthReversed;
+    const bool splittable = formatEntry(format).splitsInRanges;
     const std::optional<FileRanges> file =
         splittable && threads > 1 ? FileRanges::open(referenceInput.path) : std::nullopt;
     const std::optional<RangePlan> plan =

@@ -145,8 +145,7 @@ std::string firstOutsideName(const Input& run, const TableRules& table, const Ou
     if (!run.format || !readableAgain(run)) return {};
     const InputFormat format = *run.format;
     const FingerprintFilter filter = filterOf(outside);
-    const bool splittable = format == InputFormat::mmseqs || format == InputFormat::truth ||
-                            format == InputFormat::truthReversed;
+    const bool splittable = formatEntry(format).splitsInRanges;
     std::optional<FileRanges> file;
     std::optional<RangePlan> plan;
     std::size_t first = 0;  // the first of plan's ranges searched

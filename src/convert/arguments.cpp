@@ -6,6 +6,7 @@
 #include "io/escape.hpp"
 #include "io/given_files.hpp"
 #include "io/open_input.hpp"
+#include "names/format_table.hpp"
 #include "names/format_words.hpp"
 #include "names/table_options.hpp"
 
@@ -25,12 +26,10 @@ so that their identifiers agree across all the files written by one call. Each F
 gzip-compressed; "-" reads standard input (one input at most).
 
 Formats:
-  cdhit:FILE      CD-HIT .clstr (run CD-HIT with -d 0 so that it keeps whole read names)
-  uc:FILE         VSEARCH --uc; every unclustered read (N record) becomes a cluster of its own
-  mmseqs:FILE     MMseqs2 cluster TSV: REPRESENTATIVE<TAB>MEMBER
-  truth:FILE      a truth table: READ<TAB>CLUSTER_LABEL
-  truth-rev:FILE  the same with the columns swapped: CLUSTER_LABEL<TAB>READ
-NAME=FORMAT:FILE names the output NAME.clusters (needed for a pipe such as <(zcat run.gz)).
+)";
+// The formats' lines, from the table, stand between the two.
+constexpr std::string_view kUsageOptions =
+    R"(NAME=FORMAT:FILE names the output NAME.clusters (needed for a pipe such as <(zcat run.gz)).
 
 Options:
   -o, --out-dir DIR    write the outputs into DIR, created if missing (default: .)
@@ -132,7 +131,8 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
             options.inputs.push_back(parseInput(argument));
             arguments.emplace_back(argument);
         } else if (argument == "-h" || argument == "--help") {
-            out << kUsageHead << kTableOptionsHelp << kUsageTail;
+            out << kUsageHead << formatsHelp(false) << kUsageOptions << kTableOptionsHelp
+                << kUsageTail;
             return std::nullopt;
         } else if (argument == "--version") {
             out << "clusterscore-convert " CLUSTERSCORE_VERSION "\n";

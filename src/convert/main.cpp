@@ -154,7 +154,7 @@ int run(Options& options, TerminationSignals& signals) {
         if (notes.columns > 2) {
             printError(source.name + ": a table of " + std::to_string(notes.columns) +
                        " columns, read as its first two (" +
-                       (input.format == InputFormat::truth ? "READ<TAB>LABEL" : "LABEL<TAB>READ") +
+                       std::string(formatEntry(input.format).columns) +
                        "); --columns READ,LABEL picks others");
         }
         for (const std::string& warning : warningsAbout(shown, input.format, notes, clustering))
@@ -162,7 +162,8 @@ int run(Options& options, TerminationSignals& signals) {
         if (reference.name.empty() && builder.counts().reads == 0) {
             throw InputError(source.name, kEmptyReference);
         }
-        if (referenceFormat && isToolOutput(*referenceFormat) && isTruthTable(input.format))
+        if (referenceFormat && formatEntry(*referenceFormat).toolOutput &&
+            formatEntry(input.format).truthTable)
             printError("warning: " + swappedOrderWarning(shown, reference.name));
         InputCounts counts = builder.counts();
         if (!reference.name.empty() && counts.referenceReadsSeen > 0 &&
@@ -175,7 +176,7 @@ int run(Options& options, TerminationSignals& signals) {
             reference.first = counts.firstRead;
             reference.reads = names.size();
             // A header read as data is a read whose label is its alone.
-            reference.firstMayBeHeader = isTruthTable(input.format) &&
+            reference.firstMayBeHeader = formatEntry(input.format).truthTable &&
                                          options.table.header == HeaderRule::detect &&
                                          notes.headerLine == 0 && clustering.clusterEnd.at(0) == 1;
             referenceFormat = input.format;
@@ -187,7 +188,7 @@ int run(Options& options, TerminationSignals& signals) {
     }
     const bool truthGiven =
         std::any_of(options.inputs.begin(), options.inputs.end(),
-                    [](const Input& input) { return isTruthTable(input.format); });
+                    [](const Input& input) { return formatEntry(input.format).truthTable; });
     if (!truthGiven && !options.reads && !options.readIds) printError(kFreshNumbering);
     readIds->finish();
     written.push_back(kReadIdsName);

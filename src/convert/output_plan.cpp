@@ -19,7 +19,7 @@ std::string outputName(const Input& input) {
     if (!input.name.empty()) return input.name + ".clusters";
     if (input.path == kStandardInputPath) return "stdin.clusters";
     if (isDescriptorPath(input.path)) {
-        const std::string format(formatName(input.format));
+        const std::string format(formatEntry(input.format).name);
         throw UsageError{"input " + quoteBytes(input.path) +
                          " is a pipe: name its output, e.g. run1=" + format + ":" + input.path +
                          " writes run1.clusters"};

@@ -173,7 +173,7 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
     const std::optional<InputFormat> referenceFormat = formatOf(inputList[0]);
     // A header read as data is a read whose label is its alone: the first cluster, of one read.
     const Reference shown{reference.name, reference.firstRead, reference.reads,
-                          isTruthTable(referenceFormat) &&
+                          formatEntry(referenceFormat).truthTable &&
                               request.table.header == HeaderRule::detect &&
                               reference.headerLine == 0 && sizes.at(0) == 1};
     // Labels are no file to read again: as for a cluster file, none is named that way.
@@ -183,7 +183,8 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
                           reference, lacking, progress, threads, onThreads(threads));
     for (std::size_t r = 0; r + 1 < inputs; ++r) {
         sayAbout(r + 1);
-        if (isToolOutput(referenceFormat) && isTruthTable(formatOf(inputList[r + 1])))
+        if (formatEntry(referenceFormat).toolOutput &&
+            formatEntry(formatOf(inputList[r + 1])).truthTable)
             say("warning: " + swappedOrderWarning(rows[r].run, reference.name));
         InputCounts counts;
         counts.reads = rows[r].shared + rows[r].extra;

@@ -34,8 +34,7 @@ void noteAbout(const Input& input, const std::string& path, const InputNotes& no
     }
     if (notes.columns > 2) {
         note(path + ": a table of " + std::to_string(notes.columns) +
-             " columns, read as its first two (" +
-             (*input.format == InputFormat::truthReversed ? "LABEL<TAB>READ" : "READ<TAB>LABEL") +
+             " columns, read as its first two (" + std::string(formatEntry(input.format).columns) +
              "); --columns READ,LABEL picks others");
     }
     for (const std::string& warning : warningsAbout(input.name, *input.format, notes, clustering))

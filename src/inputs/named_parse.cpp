@@ -36,7 +36,7 @@ ByteReader readerOf(std::string text) {
 }
 
 bool pickedColumns(InputFormat format, const TableRules& table) {
-    return (format == InputFormat::truth || format == InputFormat::truthReversed) &&
+    return formatEntry(format).truthTable &&
            (!table.readColumn.empty() || !table.labelColumn.empty());
 }
 

@@ -175,8 +175,7 @@ std::optional<RangesParsed<Sink>> parseInRanges(const Input& input, const TableR
                                                 unsigned waves = 1,
                                                 const AfterWave& afterWave = {}) {
     const InputFormat format = *input.format;
-    const bool splittable = format == InputFormat::mmseqs || format == InputFormat::truth ||
-                            format == InputFormat::truthReversed;
+    const bool splittable = formatEntry(format).splitsInRanges;
     const std::optional<FileRanges> file =
         !splittable || pool.threads() < 2 || input.path == kStandardInputPath
             ? std::nullopt

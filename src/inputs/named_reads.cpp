@@ -151,7 +151,7 @@ NamedReads readNamedReads(const Input& input, const TableRules& table, TaskPool&
     const bool repeated = sortIntoBuckets(parts, pool, priority, out);
     for (const std::vector<NamedRead>& bucket : out.buckets)
         out.reads += bucket.size();
-    if (repeated && input.format && *input.format != InputFormat::uc) {
+    if (repeated && formatEntry(input.format).listsEachReadOnce) {
         // Only a regular file can be read again, for the converter's builder to find the
         // repeat and say on which lines it stands.
         std::error_code error;

@@ -19,18 +19,6 @@ namespace clusterscore {
 
 namespace {
 
-struct Named {
-    std::string_view name;
-    InputFormat format;
-};
-constexpr Named kFormats[] = {
-    {"cdhit", InputFormat::cdhit},
-    {"uc", InputFormat::uc},
-    {"mmseqs", InputFormat::mmseqs},
-    {"truth", InputFormat::truth},
-    {"truth-rev", InputFormat::truthReversed},
-};
-
 // Words that name a column of read names or of cluster labels, as headers write them.
 constexpr std::string_view kColumnWords[] = {
     "read",    "reads",    "readid",     "readids",      "readname",  "readnames",
@@ -283,9 +271,9 @@ void parseUc(Parser& parser) {
 }
 
 // Skips the first line when it is a header, by the rule and by what it holds; true if skipped.
-bool skipAsHeader(Parser& parser, InputFormat format, HeaderRule header, bool named) {
-    // mmseqs writes no header, so only a truth table's first line is skipped blindly
-    const bool skip = format == InputFormat::mmseqs
+bool skipAsHeader(Parser& parser, bool truthTable, HeaderRule header, bool named) {
+    // A tool writes no header, so only a truth table's first line is skipped blindly
+    const bool skip = !truthTable
                           ? header != HeaderRule::keep && named
                           : header == HeaderRule::skip || (header == HeaderRule::detect && named);
     if (skip) {
@@ -295,11 +283,11 @@ bool skipAsHeader(Parser& parser, InputFormat format, HeaderRule header, bool na
     return skip;
 }
 
-void parsePairs(Parser& parser, InputFormat format, HeaderRule header) {
-    const std::size_t clusterColumn = format == InputFormat::truth ? 1 : 0;
-    const std::size_t readColumn = 1 - clusterColumn;
-    // A truth table of more columns is read as its first two; mmseqs has two.
-    const bool more = format != InputFormat::mmseqs;
+void parsePairs(Parser& parser, const FormatEntry& format, HeaderRule header) {
+    const std::size_t readColumn = format.readColumn - 1;
+    const std::size_t clusterColumn = 1 - readColumn;
+    // A truth table of more columns is read as its first two; a tool's table has two.
+    const bool more = format.truthTable;
     std::array<std::string_view, 2> column;
     bool first = true;
     for (;;) {
@@ -310,8 +298,8 @@ void parsePairs(Parser& parser, InputFormat format, HeaderRule header) {
         if (first) {
             first = false;
             const bool named = isColumnWord(column[readColumn]) ||
-                               (format == InputFormat::mmseqs && isColumnWord(column[0]));
-            if (skipAsHeader(parser, format, header, named)) {
+                               (format.clusterNamedByRead && isColumnWord(column[clusterColumn]));
+            if (skipAsHeader(parser, format.truthTable, header, named)) {
                 parser.notes.columns = 0;
                 continue;
             }
@@ -366,7 +354,7 @@ void parsePickedColumns(Parser& parser, const TableRules& rules) {
             label = columnPicked(parser, rules.labelColumn, fields);
             if (read == label) parser.fail("--columns: the read and label columns are one");
             const bool named = isColumnWord(read < fields.size() ? fields[read] : "");
-            if (skipAsHeader(parser, InputFormat::truth, byName ? HeaderRule::skip : rules.header,
+            if (skipAsHeader(parser, /*truthTable=*/true, byName ? HeaderRule::skip : rules.header,
                              named)) {
                 continue;
             }
@@ -385,20 +373,6 @@ void parsePickedColumns(Parser& parser, const TableRules& rules) {
 }
 
 }  // namespace
-
-std::optional<InputFormat> formatNamed(std::string_view name) {
-    for (const Named& entry : kFormats) {
-        if (entry.name == name) return entry.format;
-    }
-    return std::nullopt;
-}
-
-std::string_view formatName(InputFormat format) {
-    for (const Named& entry : kFormats) {
-        if (entry.format == format) return entry.name;
-    }
-    return "?";
-}
 
 bool cdhitNamesLookTruncated(const InputNotes& notes) {
     // CD-HIT's cut leaves many names exactly at the cut length and none longer.
@@ -437,7 +411,7 @@ InputNotes parseClusterBatches(InputFormat format, const ByteReader& read, const
                                const MembershipBatchSink& sink, const TableRules& rules) {
     Parser parser(read, path, sink);
     const bool picked = !rules.readColumn.empty() || !rules.labelColumn.empty();
-    if (picked && (format == InputFormat::truth || format == InputFormat::truthReversed)) {
+    if (picked && formatEntry(format).truthTable) {
         parsePickedColumns(parser, rules);
         return std::move(parser.notes);
     }
@@ -452,7 +426,7 @@ InputNotes parseClusterBatches(InputFormat format, const ByteReader& read, const
         case InputFormat::mmseqs:
         case InputFormat::truth:
         case InputFormat::truthReversed:
-            parsePairs(parser, format, header);
+            parsePairs(parser, formatEntry(format), header);
             break;
     }
     return std::move(parser.notes);

@@ -1,4 +1,5 @@
-// The clustering formats clusterscore-convert reads, parsed into memberships.
+// The clustering formats clusterscore-convert reads, parsed into memberships; what each is and
+// how the programs describe it stand in names/format_table.hpp.
 //
 // `parseClusterBatches` reads one input line by line and reports every (cluster, read) pair it
 // lists to `sink`, in file order, a batch at a time, so that the caller can look up many names
@@ -38,13 +39,9 @@
 #include <string_view>
 
 #include "io/byte_source.hpp"
+#include "names/format_table.hpp"
 
 namespace clusterscore {
-
-enum class InputFormat { cdhit, uc, mmseqs, truth, truthReversed };
-
-std::optional<InputFormat> formatNamed(std::string_view name);
-std::string_view formatName(InputFormat format);
 
 enum class HeaderRule { detect, skip, keep };
 
@@ -77,9 +74,6 @@ struct InputNotes {
     std::string header;                 // its text
     std::size_t columns = 0;            // a truth table's columns, when more than it reads
 };
-
-// CD-HIT keeps this many characters of each description unless run with -d 0.
-constexpr std::size_t kCdhitNameCut = 19;
 
 // Whether the names of a CD-HIT input look cut short by CD-HIT.
 bool cdhitNamesLookTruncated(const InputNotes& notes);

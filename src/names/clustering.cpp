@@ -9,15 +9,6 @@
 
 namespace clusterscore {
 
-namespace {
-const std::string kCdhitHint = "; CD-HIT cuts names at " + std::to_string(kCdhitNameCut) +
-                               " characters unless run with -d 0: rerun it with -d 0";
-// A truth table whose first column repeats is most likely LABEL<TAB>READ.
-constexpr const char* kReversedTruthHint =
-    "; a truth table is READ<TAB>LABEL: if its first column holds the labels, read it as "
-    "truth-rev:FILE";
-}  // namespace
-
 ClusteringBuilder::ClusteringBuilder(ReadNames& names, NameRules rules, InputFormat format,
                                      std::string path)
     : names_(names), rules_(std::move(rules)), format_(format), path_(std::move(path)) {}
@@ -31,9 +22,10 @@ std::uint32_t ClusteringBuilder::numberOf(std::string_view read, std::uint64_t l
     if (!rules_.fixedNames) return names_.add(read, key);
     const auto known = names_.find(key);
     if (!known) {
-        const bool cdhitCut = format_ == InputFormat::cdhit && read.size() == kCdhitNameCut;
+        const FormatEntry& format = formatEntry(format_);
+        const bool cut = format.namesCutAt > 0 && read.size() == format.namesCutAt;
         fail(line, "read " + quoteBytes(read) + " is not in the reads file " + rules_.readsPath +
-                       (cdhitCut ? kCdhitHint : ""));
+                       std::string(cut ? format.cutHint : ""));
     }
     return *known;
 }
@@ -80,15 +72,13 @@ void ClusteringBuilder::noteListed(std::string_view name, std::uint64_t line, st
         }
         return;
     }
-    if (format_ != InputFormat::uc) {
+    if (formatEntry(format_).listsEachReadOnce) {
         std::uint64_t first = 0;
         while (memberRead_[first] != read)
             ++first;
         fail(line, "read " + quoteBytes(name) + " listed twice (first on line " +
                        std::to_string(lineOfMembership(first)) + ")" +
-                       (format_ == InputFormat::cdhit   ? kCdhitHint
-                        : format_ == InputFormat::truth ? kReversedTruthHint
-                                                        : ""));
+                       std::string(formatEntry(format_).repeatHint));
     }
     if (repeatedReads_++ == 0) firstRepeated_ = name;
 }

@@ -10,31 +10,14 @@ namespace clusterscore {
 
 namespace {
 
-// The report's list; the converter's is the same without the first.
-constexpr FormatChoice kChoices[] = {
-    {"clusters", "cluster files, as clusterscore reads them"},
-    {"cdhit", "CD-HIT .clstr output"},
-    {"uc", "VSEARCH --uc output"},
-    {"mmseqs", "MMseqs2 cluster TSV"},
-    {"truth", "a truth table, READ<TAB>CLUSTER_LABEL"},
-    {"truth-rev", "a truth table, CLUSTER_LABEL<TAB>READ"},
-};
-
-struct ToolWord {
-    std::string_view word;  // folded to lower case
-    std::string_view format;
-};
-
-// Tools and file types whose output one format reads.
-constexpr ToolWord kToolWords[] = {
-    {"cd-hit", "cdhit"},    {"cd-hit-est", "cdhit"},    {"cdhit-est", "cdhit"},
-    {"cd_hit", "cdhit"},    {"clstr", "cdhit"},         {"vsearch", "uc"},
-    {"usearch", "uc"},      {"uclust", "uc"},           {"mmseqs2", "mmseqs"},
-    {"linclust", "mmseqs"}, {"easy-cluster", "mmseqs"}, {"easy-linclust", "mmseqs"},
-};
-
-std::span<const FormatChoice> choices(bool clusterFiles) {
-    return clusterFiles ? std::span(kChoices) : std::span(kChoices).subspan(1);
+// Whether `words`, a list with ' ' between, holds `word`.
+bool listed(std::string_view words, std::string_view word) {
+    while (!words.empty()) {
+        const std::size_t space = std::min(words.find(' '), words.size());
+        if (words.substr(0, space) == word) return true;
+        words.remove_prefix(std::min(space + 1, words.size()));
+    }
+    return false;
 }
 
 std::string folded(std::string_view text) {
@@ -75,23 +58,19 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
     return previous[b.size()];
 }
 
-std::optional<FormatChoice> nearestFormat(std::string_view word, bool clusterFiles) {
+const FormatEntry* nearestFormat(std::string_view word, bool clusterFiles) {
     const std::string lower = folded(word);
-    const std::span<const FormatChoice> list = choices(clusterFiles);
-    const auto named = [&](std::string_view name) {
-        return std::find_if(list.begin(), list.end(),
-                            [&](const FormatChoice& choice) { return choice.name == name; });
-    };
-    for (const ToolWord& tool : kToolWords) {
-        if (tool.word == lower) return *named(tool.format);
+    const std::span<const FormatEntry> list = formatEntries(clusterFiles);
+    for (const FormatEntry& entry : list) {
+        if (listed(entry.toolWords, lower)) return &entry;
     }
-    std::optional<FormatChoice> nearest;
+    const FormatEntry* nearest = nullptr;
     std::size_t nearestDistance = 0;
-    for (const FormatChoice& choice : list) {
-        const std::size_t distance = editDistance(lower, choice.name);
-        const std::size_t allowed = choice.name.size() <= 3 ? 1 : 2;
+    for (const FormatEntry& entry : list) {
+        const std::size_t distance = editDistance(lower, entry.name);
+        const std::size_t allowed = entry.name.size() <= 3 ? 1 : 2;
         if (distance <= allowed && (!nearest || distance < nearestDistance)) {
-            nearest = choice;
+            nearest = &entry;
             nearestDistance = distance;
         }
     }
@@ -99,14 +78,14 @@ std::optional<FormatChoice> nearestFormat(std::string_view word, bool clusterFil
 }
 
 std::string unknownFormatMessage(std::string_view word, bool clusterFiles) {
-    const std::span<const FormatChoice> list = choices(clusterFiles);
+    const std::span<const FormatEntry> list = formatEntries(clusterFiles);
     std::string message = "unknown format " + quoteBytes(word) + " (expected ";
     for (std::size_t i = 0; i < list.size(); ++i) {
         message += i == 0 ? "" : i + 1 == list.size() ? " or " : ", ";
         message += list[i].name;
     }
     message += ")";
-    if (const auto nearest = nearestFormat(word, clusterFiles)) {
+    if (const FormatEntry* nearest = nearestFormat(word, clusterFiles)) {
         message += ": did you mean " + std::string(nearest->name) + ":? (" +
                    std::string(nearest->what) + ")";
     }

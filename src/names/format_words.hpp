@@ -3,31 +3,29 @@
 // `looksLikeFormatWord` says whether the text before an input's ':' reads as a format's name
 // (letters, digits, '-' and '_') rather than as part of a path. `nearestFormat` gives the format
 // that `word` most likely meant: the one it names by the name of its tool or file type
-// ("vsearch", "cd-hit", "mmseqs2", "clstr"...), or else the nearest by edit distance, case
-// aside (a letter typed, dropped, changed, or two swapped, counting one each), if within two
-// (one for a name of up to three letters); the first of the list on a tie. `clusterFiles` adds
-// the report's own format, "clusters", to the list. `unknownFormatMessage` is the usage message
-// for such a word: the formats there are, and the nearest, with what it reads.
+// ("vsearch", "cd-hit", "mmseqs2", "clstr"..., the table's `toolWords`), or else the nearest by
+// edit distance, case aside (a letter typed, dropped, changed, or two swapped, counting one each),
+// if within two (one for a name of up to three letters); the first of the list on a tie.
+// `clusterFiles` adds the report's own format, "clusters", to the list. `unknownFormatMessage` is
+// the usage message for such a word: the formats there are, and the nearest, with what it reads
+// (the table's `what`).
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
-namespace clusterscore {
+#include "names/format_table.hpp"
 
-struct FormatChoice {
-    std::string_view name;  // as an input writes it: "uc"
-    std::string_view what;  // what it reads: "VSEARCH --uc output"
-};
+namespace clusterscore {
 
 bool looksLikeFormatWord(std::string_view word);
 
 // Letters typed, dropped, changed or swapped with their neighbour between `a` and `b`.
 std::size_t editDistance(std::string_view a, std::string_view b);
 
-std::optional<FormatChoice> nearestFormat(std::string_view word, bool clusterFiles);
+// Null when no format is near enough.
+const FormatEntry* nearestFormat(std::string_view word, bool clusterFiles);
 
 std::string unknownFormatMessage(std::string_view word, bool clusterFiles);
 

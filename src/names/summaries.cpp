@@ -9,15 +9,6 @@ std::string plural(std::uint64_t count, const std::string& noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-bool isTruthTable(std::optional<InputFormat> format) {
-    return format == InputFormat::truth || format == InputFormat::truthReversed;
-}
-
-bool isToolOutput(std::optional<InputFormat> format) {
-    return format == InputFormat::cdhit || format == InputFormat::uc ||
-           format == InputFormat::mmseqs;
-}
-
 // "clu.tsv: 9 reads in 3 clusters; 1 not in the reference (first: "x"); lacks 2 of its 10
 // reads (first: "y")", or an error when the input holds no reads or shares none with the
 // reference.
@@ -58,13 +49,13 @@ std::string swappedOrderWarning(const std::string& name, const std::string& refe
 std::vector<std::string> warningsAbout(const std::string& path, InputFormat format,
                                        const InputNotes& notes, const Clustering& clustering) {
     std::vector<std::string> warnings;
-    if (format == InputFormat::cdhit && cdhitNamesLookTruncated(notes)) {
-        warnings.push_back(
-            path + ": " + std::to_string(notes.namesAtCdhitCut) + " of " +
-            std::to_string(notes.names) + " read names are exactly " +
-            std::to_string(kCdhitNameCut) +
-            " characters long and none is longer: CD-HIT may have cut them short; rerun "
-            "CD-HIT with -d 0 to keep whole names, or check them against read_ids.tsv");
+    const FormatEntry& entry = formatEntry(format);
+    if (entry.namesCutAt > 0 && cdhitNamesLookTruncated(notes)) {
+        warnings.push_back(path + ": " + std::to_string(notes.namesAtCdhitCut) + " of " +
+                           std::to_string(notes.names) + " read names are exactly " +
+                           std::to_string(entry.namesCutAt) +
+                           " characters long and none is longer: " + std::string(entry.cutWarning) +
+                           ", or check them against read_ids.tsv");
     }
     if (clustering.repeatedReads > 0) {
         warnings.push_back(

@@ -6,9 +6,9 @@
 // hint when it is a truth table's first line, which may be a header of words that the header
 // detection does not know. It throws `InputError` when the input holds no reads (an output that
 // its tool did not finish) or shares none with the reference. `warningsAbout` gives the
-// warnings an input calls for: CD-HIT names that look cut short, and reads repeated in --uc
-// input. `swappedOrderWarning` gives the warning for a truth table given after a tool's output,
-// which the order makes the reference.
+// warnings an input calls for: names that look cut short by their tool (CD-HIT's), and reads
+// repeated in --uc input. `swappedOrderWarning` gives the warning for a truth table given after a
+// tool's output, which the order makes the reference.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +30,6 @@ struct Reference {
     // `first` is a truth table's first line, read as data, alone in its cluster: maybe a header
     bool firstMayBeHeader = false;
 };
-
-// Whether a format is a truth table, and whether one is a clustering tool's output; none is
-// a cluster file.
-bool isTruthTable(std::optional<InputFormat> format);
-bool isToolOutput(std::optional<InputFormat> format);
 
 std::string plural(std::uint64_t count, const std::string& noun);
 

@@ -90,12 +90,16 @@ bool readTableOption(CommandLine& line, TableRules& rules) {
 
 void checkTableOptions(const TableRules& rules, std::span<const InputFormat> formats) {
     const bool anyTruth = std::any_of(formats.begin(), formats.end(), [](InputFormat format) {
-        return format == InputFormat::truth || format == InputFormat::truthReversed;
+        return formatEntry(format).truthTable;
     });
     if (!rules.readColumn.empty() && !anyTruth) {
-        throw UsageError{
-            "--columns picks the columns of truth tables (truth:, truth-rev:), and no input is "
-            "one"};
+        std::string truthTables;
+        for (const FormatEntry& entry : formatEntries(false)) {
+            if (!entry.truthTable) continue;
+            truthTables += (truthTables.empty() ? "" : ", ") + std::string(entry.name) + ":";
+        }
+        throw UsageError{"--columns picks the columns of truth tables (" + truthTables +
+                         "), and no input is one"};
     }
 }
 

@@ -5,6 +5,7 @@
 #include "io/escape.hpp"
 #include "io/given_files.hpp"
 #include "io/open_input.hpp"
+#include "names/format_table.hpp"
 #include "names/format_words.hpp"
 #include "names/table_options.hpp"
 #include "util/available_cores.hpp"
@@ -27,14 +28,10 @@ most). An argument that names an existing file is that file, whatever '=' or ':'
 Reads are matched by name across all inputs of the call, in memory.
 
 Formats:
-  clusters:FILE   a cluster file, as clusterscore reads it (the default): one cluster a line,
-                  read identifiers as decimal integers; a read is named by its identifier
-  cdhit:FILE      CD-HIT .clstr (run CD-HIT with -d 0 so that it keeps whole read names)
-  uc:FILE         VSEARCH --uc; every unclustered read (N record) becomes a cluster of its own
-  mmseqs:FILE     MMseqs2 cluster TSV: REPRESENTATIVE<TAB>MEMBER
-  truth:FILE      a truth table: READ<TAB>CLUSTER_LABEL
-  truth-rev:FILE  the same with the columns swapped: CLUSTER_LABEL<TAB>READ
-NAME names the run in the report (default: FILE as given).
+)";
+// The formats' lines, from the table, stand between the two.
+constexpr std::string_view kUsageOptions =
+    R"(NAME names the run in the report (default: FILE as given).
 
 Options:
   -f, --format FORMAT  tsv (the default: a header line, then a row per run, tab-separated),
@@ -130,10 +127,8 @@ GivenInput parseInput(std::string_view argument) {
     const std::size_t at = rest.find(':');
     if (at != std::string_view::npos && !namesExistingFile(std::string(rest))) {
         const std::string_view prefix = rest.substr(0, at);
-        if (prefix == "clusters") {
-            rest.remove_prefix(at + 1);
-        } else if (const auto format = formatNamed(prefix)) {
-            input.format = *format;
+        if (const FormatEntry* format = formatEntryNamed(prefix, true)) {
+            input.format = format->format;
             rest.remove_prefix(at + 1);
         } else if (looksLikeFormatWord(prefix)) {
             throw UsageError{unknownFormatMessage(prefix, true)};
@@ -152,8 +147,7 @@ std::vector<std::string> inputNotes(const std::vector<GivenInput>& given) {
     std::vector<std::string> notes;
     for (const GivenInput& each : given) {
         if (each.named || !isDescriptorPath(each.input.path)) continue;
-        const std::string_view format =
-            each.input.format ? formatName(*each.input.format) : std::string_view("clusters");
+        const std::string_view format = formatEntry(each.input.format).name;
         notes.push_back("note: the pipe " + quoteBytes(each.input.path) +
                         " (such as <(zcat run.gz)) is listed as " + quoteBytes(each.input.name) +
                         ": to name it, write NAME=FORMAT:<(...), e.g. run1=" + std::string(format) +
@@ -217,7 +211,8 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
             given.push_back(parseInput(argument));
             options.inputs.push_back(given.back().input);
         } else if (argument == "-h" || argument == "--help") {
-            out << kUsageHead << kTableOptionsHelp << kUsageTail;
+            out << kUsageHead << formatsHelp(true) << kUsageOptions << kTableOptionsHelp
+                << kUsageTail;
             return std::nullopt;
         } else if (argument == "--version") {
             out << "clusterscore-report " CLUSTERSCORE_VERSION "\n";

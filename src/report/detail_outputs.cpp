@@ -26,15 +26,16 @@ PageCall pageCallOf(const Options& options) {
     PageCall call{options.commandLine, {}};
     if (options.inputs.empty()) return call;
     const Input& reference = options.inputs[0];
-    call.reference = std::string(reference.format ? formatName(*reference.format) : "clusters") +
-                     ":" + reference.path;
-    const bool truth = reference.format == InputFormat::truth;
-    if (truth || reference.format == InputFormat::truthReversed) {
+    const FormatEntry& format = formatEntry(reference.format);
+    call.reference = std::string(format.name) + ":" + reference.path;
+    if (format.truthTable) {
         const TableRules& rules = options.table;
         const bool named = !rules.readColumn.empty();
-        call.reference +=
-            ", reads from column " + (named ? rules.readColumn : std::string(truth ? "1" : "2")) +
-            ", labels from column " + (named ? rules.labelColumn : std::string(truth ? "2" : "1"));
+        // The labels stand in the other of a truth table's two columns.
+        call.reference += ", reads from column " +
+                          (named ? rules.readColumn : std::to_string(format.readColumn)) +
+                          ", labels from column " +
+                          (named ? rules.labelColumn : std::to_string(3 - format.readColumn));
         if (rules.header == HeaderRule::skip) call.reference += ", first line skipped";
         if (rules.header == HeaderRule::keep) call.reference += ", first line read as data";
     }

@@ -143,7 +143,7 @@ struct Given {
 };
 
 Given given(const std::string& name, std::optional<InputFormat> format, const std::string& path) {
-    const std::string formatWord = format ? std::string(formatName(*format)) : "clusters";
+    const std::string formatWord(formatEntry(format).name);
     return {name + "=" + formatWord + ":" + path, Input{format, path, name}};
 }
 
@@ -182,7 +182,7 @@ const std::optional<InputFormat> kFormats[] = {
 };
 
 std::string wordOf(std::optional<InputFormat> format) {
-    return format ? std::string(formatName(*format)) : "clusters";
+    return std::string(formatEntry(format).name);
 }
 
 TEST_F(ReportCall, EveryFormatScoresAsOnTheCommandLine) {

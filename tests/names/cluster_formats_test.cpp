@@ -41,16 +41,6 @@ std::string parseError(InputFormat format, const std::string& text) {
 
 using Seen = std::vector<std::string>;
 
-TEST(ConvertFormats, FormatNames) {
-    for (const char* name : {"cdhit", "uc", "mmseqs", "truth", "truth-rev"}) {
-        const auto format = formatNamed(name);
-        ASSERT_TRUE(format) << name;
-        EXPECT_EQ(formatName(*format), name);
-    }
-    EXPECT_FALSE(formatNamed("CDHIT"));
-    EXPECT_FALSE(formatNamed(""));
-}
-
 TEST(ConvertFormats, CdhitMembers) {
     const std::string clstr =
         ">Cluster 0\n"
@@ -276,7 +266,7 @@ TEST(ConvertFormats, PairTablesReadAsLineByLine) {
             for (const std::string& line : unusual) {
                 for (const std::string& text :
                      {plain + line + "\n" + plain, line + "\n" + plain, plain + line}) {
-                    SCOPED_TRACE(formatName(format));
+                    SCOPED_TRACE(formatEntry(format).name);
                     SCOPED_TRACE(text);
                     EXPECT_EQ(read(format, text, header, 1 << 16), read(format, text, header, 1));
                 }
