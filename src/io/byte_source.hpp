@@ -1,4 +1,4 @@
-// The byte-source interface that every reader of the two tools reads through.
+// The byte-source interface that every reader of the programs reads through.
 //
 // A `ByteReader` fills `buffer` with up to `capacity` bytes and returns how many; 0 means the
 // end of the input, and every later call returns 0 too. A source that cannot be read throws

@@ -1,6 +1,6 @@
 // Showing bytes that come from outside (file names, tokens, read names) in messages.
 //
-// One rule for both tools: printable ASCII stays as it is and every other byte is written as
+// One rule for every program: printable ASCII stays as it is and every other byte is written as
 // \xHH, so that nothing a file or an argument holds can drive or flood the terminal. Quoted
 // texts (`quoteForMessage`, `quoteBytes`) also escape the quote and the backslash, show tab and
 // carriage return as \t and \r, and mark a cut with "..." after the closing quote. Every result

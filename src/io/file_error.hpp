@@ -2,7 +2,7 @@
 //
 // `InputError` (a file that cannot be opened, read or understood) and `OutputError` (one that
 // cannot be written) carry the file's name, the line the error is on (0 for the file as a
-// whole) and the reason, and build the one text that both tools print for every such error:
+// whole) and the reason, and build the one text that every program prints for every such error:
 // "PATH: reason" or "PATH:LINE: reason". The path is escaped here, since a file name may hold
 // any byte but '/' and NUL; bytes of the file's content in the reason must be quoted by the
 // caller (`quoteBytes`, io/escape.hpp).

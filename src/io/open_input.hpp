@@ -1,4 +1,4 @@
-// Opening an input, the one way both tools do it: the file, then gzip detection.
+// Opening an input, the one way every program does it: the file, then gzip detection.
 //
 // `openInput` opens `path` (io/input_file.hpp: a path that cannot be opened, or is a directory,
 // throws `InputError("PATH: reason")` at once) and returns a source of its content, inflated
