@@ -54,6 +54,7 @@ setup(
     ext_modules=[CMakeExtension("clusterscore._core")],
     cmdclass={"build_ext": CMakeBuild},
     zip_safe=False,
-    # Apart from build/, which the README's CMake build uses.
-    options={"build": {"build_base": "build-python"}},
+    # Apart from build/, which the README's CMake build uses; a test gives a folder of its own.
+    options={"build": {"build_base": os.environ.get("CLUSTERSCORE_PYTHON_BUILD_BASE",
+                                                    "build-python")}},
 )

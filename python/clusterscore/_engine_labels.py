@@ -28,16 +28,15 @@ class EngineLabels:
 
 def _masked(values, mask):
     """Labels where `mask` marks the missing ones: those coded apart from every other."""
-    labels = np.ascontiguousarray(values, dtype=np.int64)
     if not mask.any():
-        return EngineLabels(labels)
+        return EngineLabels(np.ascontiguousarray(values, dtype=np.int64))
+    labels = np.where(mask, 0, values).astype(np.int64)
     # A code that no present read has: one below the least, or -1 where that overflows.
     present = labels[~mask]
     if present.size == 0:
         return EngineLabels(np.full(labels.shape, MISSING, dtype=np.int64), MISSING)
     least = int(present.min())
     code = least - 1 if least > np.iinfo(np.int64).min else int(present.max()) + 1
-    labels = labels.copy() if labels is values else labels
     labels[mask] = code
     return EngineLabels(labels, code)
 
@@ -68,6 +67,9 @@ def engine_labels(labels, side):
     if _pd is not None and isinstance(labels, _pd.Categorical):
         return _categorical(labels)
     array = as_array(labels, side)
+    if not isinstance(labels, np.ndarray) and array.dtype.kind in "US":
+        # A list of strings keeps its None and NaN as such, which numpy would make text.
+        array = np.asarray(labels, dtype=object)
     kind = array.dtype.kind
     if kind in "iu":
         if array.dtype == np.uint64 and array.size and int(array.max()) > np.iinfo(np.int64).max:

@@ -41,6 +41,12 @@ void SharedProgress::show() {
 }
 
 ByteReader SharedProgress::counting(ByteReader read) {
+    if (stoppable_) {
+        return [stopped = stopped_, read = std::move(read)](char* buffer, std::size_t capacity) {
+            if (stopped->load(std::memory_order_relaxed)) throw ReadingStopped();
+            return read(buffer, capacity);
+        };
+    }
     if (!thread_.joinable()) return read;
     return [done = done_, read = std::move(read)](char* buffer, std::size_t capacity) {
         const std::size_t got = read(buffer, capacity);

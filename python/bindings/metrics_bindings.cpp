@@ -1,6 +1,6 @@
-// clusterscore._core: the contingency table of two label arrays and what the metrics are made
-// of, for clusterscore.metrics (python/clusterscore/metrics.py), which turns them into
-// scikit-learn's functions.
+// The contingency table of two label arrays and what the metrics are made of, for
+// clusterscore.metrics (python/clusterscore/metrics.py), which turns them into scikit-learn's
+// functions.
 //
 // `table(reference, run, threads)` takes two 1-D contiguous arrays of one integer dtype each
 // (numpy's int8 to uint64), read where they lie, and builds their table with the GIL released.
@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bindings.hpp"
 #include "metrics/contingency_table.hpp"
 #include "metrics/expected_mutual_information.hpp"
 #include "metrics/information.hpp"
@@ -119,8 +120,7 @@ py::int_ bigInt(std::uint64_t value) {
 
 }  // namespace
 
-PYBIND11_MODULE(_core, m) {
-    m.doc() = "The contingency table of two clusterings and what their metrics are made of.";
+void bindMetrics(py::module_& m) {
     py::class_<Table>(m, "Table")
         .def_property_readonly("items", [](const Table& t) { return bigInt(t.table.items); })
         .def_property_readonly("rows",
