@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "comparison.hpp"
-#include "metrics/parallel.hpp"
 #include "reader/placement_join.hpp"
 #include "util/large_buffer.hpp"
+#include "util/thread_pool.hpp"
 #include "util/thread_start.hpp"
 
 namespace clusterscore::report {
@@ -66,7 +66,7 @@ std::uint64_t fileByRow(const Join& join, std::size_t parts, std::uint32_t rows,
     };
     std::vector<LargeArray<std::uint64_t>> counts(joiners);
     std::vector<std::uint64_t> lacking(joiners, 0);
-    metrics::forEachTask(joiners, joiners, [&](std::size_t t) {
+    forEachTask(joiners, joiners, [&](std::size_t t) {
         counts[t] = LargeArray<std::uint64_t>::zeroed(rows);
         std::uint64_t* count = counts[t].data();
         lacking[t] = joinShare(
@@ -82,7 +82,7 @@ std::uint64_t fileByRow(const Join& join, std::size_t parts, std::uint32_t rows,
     }
     rowStart[rows] = at;
     filed = LargeArray<std::uint32_t>(at);  // every entry is written before it is read
-    metrics::forEachTask(joiners, joiners, [&](std::size_t t) {
+    forEachTask(joiners, joiners, [&](std::size_t t) {
         std::uint64_t* next = counts[t].data();
         joinShare(
             t, [&](std::uint32_t r, std::uint32_t c) { filed[next[r]++] = c; },
@@ -153,8 +153,8 @@ RunRow compareBy(const Join& join, std::size_t parts, std::uint32_t rows,
     bool early = metricThreads > 1 && columns <= filed.size() / kEarlyExpectationReads;
     if (early) {
         try {
-            expectation = startAsync([&, tasks = metrics::tasksPoolHere()] {
-                const metrics::OnPool onPool(tasks);
+            expectation = startAsync([&, tasks = pooledHere()] {
+                const OnPool onPool(tasks);
                 std::vector<std::uint64_t> sizes(columns);
                 try {
                     for (std::uint64_t i = 0; i < filed.size(); ++i)
@@ -313,7 +313,7 @@ std::vector<std::uint64_t> countedInParts(std::uint64_t items, std::uint32_t clu
                                           const CountPart& count) {
     const unsigned tasks = countingThreads(items, clusters, parts, threads);
     std::vector<std::vector<std::uint64_t>> sizes(tasks);
-    metrics::forEachTask(tasks, tasks, [&](std::size_t t) {
+    forEachTask(tasks, tasks, [&](std::size_t t) {
         sizes[t].assign(clusters, 0);
         for (std::size_t part = parts * t / tasks; part < parts * (t + 1) / tasks; ++part)
             count(part, sizes[t].data());

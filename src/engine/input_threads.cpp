@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "metrics/parallel.hpp"
+#include "util/thread_pool.hpp"
 #include "util/thread_start.hpp"
 
 namespace clusterscore::report {
@@ -40,7 +40,7 @@ std::vector<std::exception_ptr> eachInParallel(std::size_t count, unsigned threa
 RunTasks onThreads(unsigned threads) {
     if (threads <= 1) return {};
     return [threads](std::size_t count, const std::function<void(std::size_t)>& task) {
-        metrics::forEachTask(count, threads, task);
+        forEachTask(count, threads, task);
     };
 }
 

@@ -4,7 +4,7 @@
 // threads, the caller's among them, and returns what each threw (null where it threw nothing).
 // The threads take the lowest index left, so where fewer can be started the ones there take
 // every index, in order: a task waits only for the first one's (the reference's), taken first.
-// `onThreads(threads)` shares tasks among up to `threads` threads (metrics/parallel.hpp), or runs
+// `onThreads(threads)` shares tasks among up to `threads` threads (util/thread_pool.hpp), or runs
 // them in turn for one.
 #pragma once
 

@@ -11,11 +11,10 @@
 #include "comparing/outside_reads.hpp"
 #include "engine/input_threads.hpp"
 #include "io/file_error.hpp"
-#include "metrics/parallel.hpp"
 #include "names/summaries.hpp"
 #include "placing/placed_run.hpp"
 #include "placing/reference_index.hpp"
-#include "util/task_pool.hpp"
+#include "util/thread_pool.hpp"
 #include "util/thread_start.hpp"
 
 namespace clusterscore::report {
@@ -36,7 +35,7 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
     const std::vector<ReportInput>& inputList = request.inputs;
     const std::size_t inputs = inputList.size();
     const unsigned threads = request.threads;
-    TaskPool pool(std::min(threads, kMostPoolThreads));
+    ThreadPool pool(std::min(threads, kMostPoolThreads));
     std::vector<NamedReads> read(inputs);
     std::vector<std::vector<std::string>> notes(inputs);
     // Set once the reference is read, or has failed: then the runs may go on.
@@ -74,7 +73,7 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
                 referenceUsable = read[0].reads > 0;
                 if (!referenceUsable) return;
                 {
-                    const metrics::OnPool onPool(pool, 0);
+                    const OnPool onPool(pool, 0);
                     sizes = clusterSizes(read[0], threads);
                 }
                 index.emplace(read[0], pool, 0);
@@ -83,7 +82,7 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
             const std::size_t r = i - 1;
             // The run's joins and metrics take the pool's threads too, after the reading of
             // every run before it.
-            const metrics::OnPool onPool(pool, static_cast<unsigned>(i));
+            const OnPool onPool(pool, static_cast<unsigned>(i));
             const auto sinkFor = [&](const std::string& name, const ClusterNames& names) {
                 return details.sinkFor(r, name, read[0].clusterNames, names, metricThreads);
             };

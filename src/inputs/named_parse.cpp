@@ -6,7 +6,7 @@
 
 #include "io/file_error.hpp"
 #include "io/line_scanner.hpp"
-#include "names/read_ahead.hpp"
+#include "io/read_ahead.hpp"
 
 namespace clusterscore::report {
 

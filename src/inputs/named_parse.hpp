@@ -33,7 +33,7 @@
 #include "names/cluster_formats.hpp"
 #include "names/summaries.hpp"
 #include "util/fingerprint.hpp"
-#include "util/task_pool.hpp"
+#include "util/thread_pool.hpp"
 
 namespace clusterscore::report {
 
@@ -168,7 +168,7 @@ struct NoWaves {
 
 template <typename Sink, typename MakeSink, typename AfterWave = NoWaves>
 std::optional<RangesParsed<Sink>> parseInRanges(const Input& input, const TableRules& table,
-                                                TaskPool& pool, unsigned priority,
+                                                ThreadPool& pool, unsigned priority,
                                                 std::uint64_t splitFrom, SharedProgress& progress,
                                                 const NoteSink& note, bool keepClusterNames,
                                                 const MakeSink& makeSink, InputTally& out,

@@ -14,12 +14,12 @@
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
 #include "io/open_input.hpp"
+#include "io/read_ahead.hpp"
 #include "names/input_pipeline.hpp"
-#include "names/read_ahead.hpp"
 #include "names/read_names.hpp"
 #include "names/summaries.hpp"
 #include "util/fingerprint.hpp"
-#include "util/task_pool.hpp"
+#include "util/thread_pool.hpp"
 
 namespace clusterscore::report {
 
@@ -121,7 +121,8 @@ bool bucketGroup(std::vector<Part>& parts, unsigned g, unsigned groups, NamedRea
 
 // Moves the parts' reads into buckets by their top byte, each sorted, a task of `pool` for
 // each of the parts' groups; true if a read was listed twice.
-bool sortIntoBuckets(std::vector<Part>& parts, TaskPool& pool, unsigned priority, NamedReads& out) {
+bool sortIntoBuckets(std::vector<Part>& parts, ThreadPool& pool, unsigned priority,
+                     NamedReads& out) {
     const unsigned groups = parts.empty() ? 1 : static_cast<unsigned>(parts[0].byGroup.size());
     std::vector<char> repeated(groups, 0);  // by group; not vector<bool>, whose bits share words
     pool.run(groups, priority, [&](std::size_t g) {
@@ -133,7 +134,7 @@ bool sortIntoBuckets(std::vector<Part>& parts, TaskPool& pool, unsigned priority
 
 }  // namespace
 
-NamedReads readNamedReads(const Input& input, const TableRules& table, TaskPool& pool,
+NamedReads readNamedReads(const Input& input, const TableRules& table, ThreadPool& pool,
                           unsigned priority, SharedProgress& progress, const NoteSink& note,
                           bool keepClusterNames, std::uint64_t splitFrom) {
     NamedReads out;
@@ -175,7 +176,7 @@ NamedReads readNamedReads(const Input& input, const TableRules& table, TaskPool&
     return out;
 }
 
-NamedReads readNamedReads(const LabelInput& input, TaskPool& pool, unsigned priority,
+NamedReads readNamedReads(const LabelInput& input, ThreadPool& pool, unsigned priority,
                           bool keepClusterNames) {
     IdentifierReads placed = readLabels(input, keepClusterNames);
     NamedReads out;
@@ -193,7 +194,7 @@ NamedReads readNamedReads(const LabelInput& input, TaskPool& pool, unsigned prio
 NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned threads,
                           SharedProgress& progress, const NoteSink& note, bool keepClusterNames,
                           std::uint64_t splitFrom) {
-    TaskPool pool(threads);
+    ThreadPool pool(threads);
     return readNamedReads(input, table, pool, 0, progress, note, keepClusterNames, splitFrom);
 }
 

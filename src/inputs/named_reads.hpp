@@ -8,7 +8,7 @@
 // about n^2 / 2^97 (below 10^-15 at 10^7 names), which is not detected. Clusters are numbered
 // in order of their first member, as the converter numbers them. The reads are sorted, in 256
 // buckets by the top byte of their fingerprints, as tasks of a pool of threads that inputs read
-// side by side share (util/task_pool.hpp), each input's at its own priority, with no table of
+// side by side share (util/thread_pool.hpp), each input's at its own priority, with no table of
 // names shared between them; memory is 16 bytes a membership. A read listed twice is kept once, in
 // the lowest-numbered cluster that lists it, which is where the scorer places it in the converter's
 // output; where the format lists each read once (all but --uc and cluster files), the input is read
@@ -39,7 +39,7 @@
 #include "inputs/named_parse.hpp"
 #include "inputs/named_read.hpp"
 #include "names/clustering.hpp"
-#include "util/task_pool.hpp"
+#include "util/thread_pool.hpp"
 
 namespace clusterscore::report {
 
@@ -54,15 +54,15 @@ struct NamedReads : InputTally {
 constexpr std::uint64_t kSplitInputFrom = std::uint64_t{64} << 20;
 
 // With `keepClusterNames`, a named input's clusters keep their names (inputs/cluster_names.hpp).
-// The pool's batches of lower `priority` are served first (util/task_pool.hpp).
-NamedReads readNamedReads(const Input& input, const TableRules& table, TaskPool& pool,
+// The pool's batches of lower `priority` are served first (util/thread_pool.hpp).
+NamedReads readNamedReads(const Input& input, const TableRules& table, ThreadPool& pool,
                           unsigned priority, SharedProgress& progress, const NoteSink& note,
                           bool keepClusterNames = false, std::uint64_t splitFrom = kSplitInputFrom);
 
 // Labels held in memory (inputs/label_reads.hpp), each read named by its position's text, as a
 // cluster file's reads are by their identifiers'; with `keepClusterNames`, clusters are named by
 // their labels.
-NamedReads readNamedReads(const LabelInput& input, TaskPool& pool, unsigned priority,
+NamedReads readNamedReads(const LabelInput& input, ThreadPool& pool, unsigned priority,
                           bool keepClusterNames = false);
 
 // The same on a pool of `threads` threads of its own.

@@ -5,7 +5,7 @@
 
 namespace clusterscore::report {
 
-std::vector<Part> parseParts(const Input& input, const TableRules& table, TaskPool& pool,
+std::vector<Part> parseParts(const Input& input, const TableRules& table, ThreadPool& pool,
                              unsigned priority, std::uint64_t splitFrom, SharedProgress& progress,
                              const NoteSink& note, bool keepClusterNames, unsigned groups,
                              InputTally& out) {

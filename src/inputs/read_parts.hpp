@@ -77,7 +77,7 @@ struct Part {
 
 // Parses `input` (which has a format) into its parts, the input's counts, names and notes into
 // `out`.
-std::vector<Part> parseParts(const Input& input, const TableRules& table, TaskPool& pool,
+std::vector<Part> parseParts(const Input& input, const TableRules& table, ThreadPool& pool,
                              unsigned priority, std::uint64_t splitFrom, SharedProgress& progress,
                              const NoteSink& note, bool keepClusterNames, unsigned groups,
                              InputTally& out);

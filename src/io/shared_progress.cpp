@@ -20,7 +20,7 @@ SharedProgress::SharedProgress(std::string program, std::size_t inputs)
             (inputs == 1 ? " input: " : " inputs: ")) {
     if (::isatty(STDERR_FILENO) != 1) return;
     try {
-        thread_ = startThread([this] {
+        thread_.start([this] {
             std::unique_lock lock(mutex_);
             if (stop_.wait_for(lock, kFirstAfter, [this] { return stopping_; })) return;
             do {
@@ -47,7 +47,7 @@ ByteReader SharedProgress::counting(ByteReader read) {
             return read(buffer, capacity);
         };
     }
-    if (!thread_.joinable()) return read;
+    if (thread_.size() == 0) return read;
     return [done = done_, read = std::move(read)](char* buffer, std::size_t capacity) {
         const std::size_t got = read(buffer, capacity);
         done->fetch_add(got, std::memory_order_relaxed);
@@ -56,7 +56,7 @@ ByteReader SharedProgress::counting(ByteReader read) {
 }
 
 void SharedProgress::clear() {
-    if (!thread_.joinable()) return;
+    if (thread_.size() == 0) return;
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;

@@ -20,9 +20,9 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "io/byte_source.hpp"
+#include "util/joined_threads.hpp"
 
 namespace clusterscore {
 
@@ -59,7 +59,7 @@ class SharedProgress {
     std::condition_variable stop_;
     bool stopping_ = false;
     bool shown_ = false;
-    std::thread thread_;
+    JoinedThreads thread_;  // none where it cannot start, or standard error is no terminal
 };
 
 }  // namespace clusterscore

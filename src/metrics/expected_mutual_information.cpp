@@ -5,7 +5,7 @@
 
 #include "metrics/compensated_sum.hpp"
 #include "metrics/hypergeometric.hpp"
-#include "metrics/parallel.hpp"
+#include "util/thread_pool.hpp"
 
 namespace clusterscore::metrics {
 namespace {

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "metrics/parallel.hpp"
+#include "util/thread_pool.hpp"
 
 namespace clusterscore::metrics {
 namespace {

@@ -11,8 +11,8 @@
 #include "metrics/expected_mutual_information.hpp"
 #include "metrics/information.hpp"
 #include "metrics/pair_counts.hpp"
-#include "metrics/parallel.hpp"
 #include "util/large_buffer.hpp"
+#include "util/thread_pool.hpp"
 
 namespace clusterscore::metrics {
 namespace {

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "io/file_error.hpp"
-#include "util/thread_start.hpp"
+#include "util/bounded_queue.hpp"
+#include "util/joined_threads.hpp"
 
 namespace clusterscore {
 
@@ -25,59 +25,21 @@ constexpr std::size_t kBatches = 6;
 // Thrown on a thread to unwind it when another step has failed.
 struct Stopped {};
 
-// Batches handed from one step to the next, in order. A ring of room for all six: no queue
-// ever holds more, and it costs no allocation per call.
-class BatchQueue {
-  public:
-    // Takes `batch`; once aborted, throws and leaves it with the caller, so that no batch is
-    // lost and the next call finds all six.
-    void push(std::unique_ptr<ResolvedBatch>& batch) {
-        std::lock_guard lock(mutex_);
-        if (aborted_) throw Stopped{};
-        ring_[(head_ + count_) % kBatches] = std::move(batch);
-        ++count_;
-        changed_.notify_all();
-    }
-    // The next batch; null once the queue is closed and empty, or aborted.
-    std::unique_ptr<ResolvedBatch> pop() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return count_ > 0 || closed_ || aborted_; });
-        if (aborted_ || count_ == 0) return nullptr;
-        return take();
-    }
-    void close() {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-        changed_.notify_all();
-    }
-    void abort() {
-        std::lock_guard lock(mutex_);
-        aborted_ = true;
-        changed_.notify_all();
-    }
-    // Moves every batch it still holds to `into`, for the next call.
-    void drainInto(std::vector<std::unique_ptr<ResolvedBatch>>& into) {
-        std::lock_guard lock(mutex_);
-        while (count_ > 0)
-            into.push_back(take());
-    }
+// Batches handed from one step to the next, in order, with room for all six: no queue ever
+// holds more, and a hand-off costs no allocation.
+using BatchQueue = BoundedQueue<std::unique_ptr<ResolvedBatch>>;
 
-  private:
-    std::unique_ptr<ResolvedBatch> take() {
-        std::unique_ptr<ResolvedBatch> batch = std::move(ring_[head_]);
-        head_ = (head_ + 1) % kBatches;
-        --count_;
-        return batch;
-    }
+// Hands `batch` on; once the queue is stopped, throws and leaves it with the caller, so that no
+// batch is lost and the next call finds all six.
+void pushOrStop(BatchQueue& queue, std::unique_ptr<ResolvedBatch>& batch) {
+    if (!queue.push(batch)) throw Stopped{};
+}
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::array<std::unique_ptr<ResolvedBatch>, kBatches> ring_;
-    std::size_t head_ = 0;
-    std::size_t count_ = 0;
-    bool closed_ = false;
-    bool aborted_ = false;
-};
+// The next batch; null once the queue is closed and empty, or stopped.
+std::unique_ptr<ResolvedBatch> popOrNull(BatchQueue& queue) {
+    std::optional<std::unique_ptr<ResolvedBatch>> batch = queue.pop();
+    return batch ? std::move(*batch) : nullptr;
+}
 
 // The two background threads and the batches, kept for the whole process. `start` hands a
 // thread a job, `wait` waits until it is done; calls from several threads take turns.
@@ -87,68 +49,52 @@ class Workers {
         static Workers workers;
         return workers;
     }
-    ~Workers() { stop(); }
+    ~Workers() {
+        for (Worker& worker : workers_)
+            worker.jobs.close();
+    }
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
     std::unique_lock<std::mutex> turn() { return std::unique_lock(turn_); }
     // Only while `turn()` is held; `job` must catch what it throws and outlive the wait.
     void start(std::size_t worker, const std::function<void()>& job) {
-        std::lock_guard lock(mutex_);
-        jobs_[worker] = &job;
-        changed_.notify_all();
+        const std::function<void()>* handed = &job;
+        workers_[worker].jobs.push(handed);
     }
-    void wait(std::size_t worker) {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return jobs_[worker] == nullptr; });
-    }
+    void wait(std::size_t worker) { workers_[worker].done.pop(); }
     // The batches between calls, grown by the calls that filled them.
     std::vector<std::unique_ptr<ResolvedBatch>>& batches() { return batches_; }
 
   private:
-    // Throws a ThreadStartError, the threads it started joined, when one cannot start; the next
-    // call of `get` tries again.
+    // Throws a ThreadStartError, the threads it started ended and joined, when one cannot
+    // start; the next call of `get` tries again.
     Workers() {
         try {
-            for (std::size_t i = 0; i < threads_.size(); ++i)
-                threads_[i] = startThread([this, i] { serve(i); });
+            for (std::size_t i = 0; i < workers_.size(); ++i)
+                threads_.start([this, i] { serve(workers_[i]); });
         } catch (const ThreadStartError&) {
-            stop();
+            for (Worker& worker : workers_)
+                worker.jobs.close();
             throw;
         }
     }
-    void stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& thread : threads_) {
-            if (thread.joinable()) thread.join();
-        }
-    }
-    void serve(std::size_t worker) {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [&] { return jobs_[worker] != nullptr || stopping_; });
-            if (stopping_) return;
-            const std::function<void()>& job = *jobs_[worker];
-            lock.unlock();
-            job();
-            lock.lock();
-            jobs_[worker] = nullptr;
-            done_.notify_all();
+    struct Worker {
+        BoundedQueue<const std::function<void()>*> jobs{1};
+        BoundedQueue<bool> done{1};
+    };
+    static void serve(Worker& worker) {
+        while (const std::optional<const std::function<void()>*> job = worker.jobs.pop()) {
+            (**job)();
+            bool finished = true;
+            worker.done.push(finished);
         }
     }
 
     std::mutex turn_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::condition_variable done_;
-    std::array<const std::function<void()>*, 2> jobs_{};
-    bool stopping_ = false;
+    std::array<Worker, 2> workers_;
     std::vector<std::unique_ptr<ResolvedBatch>> batches_;
-    std::array<std::thread, 2> threads_;  // last: they start once the rest is ready
+    JoinedThreads threads_;  // last: they start once the rest is ready, and are joined first
 };
 
 // Reads up to `limit` bytes of `read` into `prefix`; true when the input ended within them. An
@@ -230,23 +176,23 @@ InputNotes parseThreaded(InputFormat format, const ByteReader& read, const std::
     Workers& workers = Workers::get();
     const std::unique_lock turn = workers.turn();
     // free -> parse and resolve -> toNumber -> number (this thread) -> toRecord -> record -> free
-    BatchQueue free;
-    BatchQueue toNumber;
-    BatchQueue toRecord;
+    BatchQueue free(kBatches);
+    BatchQueue toNumber(kBatches);
+    BatchQueue toRecord(kBatches);
     std::vector<std::unique_ptr<ResolvedBatch>>& kept = workers.batches();
     while (kept.size() < kBatches)
         kept.push_back(std::make_unique<ResolvedBatch>());
     kept.resize(kBatches);  // all a queue has room for
     for (auto& batch : kept)
-        free.push(batch);
+        free.push(batch);  // never waits: there is room for all six
     kept.clear();
     const auto abortAll = [&] {
-        free.abort();
-        toNumber.abort();
-        toRecord.abort();
+        free.stop();
+        toNumber.stop();
+        toRecord.stop();
     };
     const auto take = [&] {
-        auto batch = free.pop();
+        auto batch = popOrNull(free);
         if (!batch) throw Stopped{};
         batch->clear();
         return batch;
@@ -264,7 +210,7 @@ InputNotes parseThreaded(InputFormat format, const ByteReader& read, const std::
                     [&](std::span<const Membership> memberships) {
                         builder.resolve(memberships, *parsing);
                         if (parsing->items.size() >= kBatchItems) {
-                            toNumber.push(parsing);
+                            pushOrStop(toNumber, parsing);
                             parsing = take();
                         }
                     },
@@ -273,7 +219,7 @@ InputNotes parseThreaded(InputFormat format, const ByteReader& read, const std::
                 parseError = std::current_exception();
             }
             // The last batch, also when parsing failed: an error in it comes before.
-            toNumber.push(parsing);
+            pushOrStop(toNumber, parsing);
         } catch (const Stopped&) {
         } catch (...) {
             parseError = std::current_exception();
@@ -285,9 +231,9 @@ InputNotes parseThreaded(InputFormat format, const ByteReader& read, const std::
     std::unique_ptr<ResolvedBatch> recording;
     const std::function<void()> record = [&] {
         try {
-            while ((recording = toRecord.pop())) {
+            while ((recording = popOrNull(toRecord))) {
                 builder.record(*recording);
-                free.push(recording);
+                pushOrStop(free, recording);
             }
         } catch (const Stopped&) {
         } catch (...) {
@@ -300,10 +246,10 @@ InputNotes parseThreaded(InputFormat format, const ByteReader& read, const std::
     std::unique_ptr<ResolvedBatch> numbering;
     const std::function<void()> number = [&] {
         try {
-            while ((numbering = toNumber.pop())) {
+            while ((numbering = popOrNull(toNumber))) {
                 builder.numberReads(*numbering);
                 const bool failed = numbering->error != nullptr;
-                toRecord.push(numbering);  // record throws it after what came before
+                pushOrStop(toRecord, numbering);  // record throws it after what came before
                 if (failed) break;
             }
         } catch (const Stopped&) {
@@ -318,12 +264,14 @@ InputNotes parseThreaded(InputFormat format, const ByteReader& read, const std::
     workers.start(1, record);
     number();
     workers.wait(1);
-    free.abort();  // the parser may wait for a batch after a numbering error
+    free.stop();  // the parser may wait for a batch after a numbering error
     workers.wait(0);
 
     // Every batch still here serves the next call.
-    for (BatchQueue* queue : {&free, &toNumber, &toRecord})
-        queue->drainInto(kept);
+    for (BatchQueue* queue : {&free, &toNumber, &toRecord}) {
+        for (std::unique_ptr<ResolvedBatch>& batch : queue->drain())
+            kept.push_back(std::move(batch));
+    }
     for (auto* held : {&parsing, &numbering, &recording}) {
         if (*held) kept.push_back(std::move(*held));
     }

@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <optional>
 #include <utility>
 
 #include "io/file_error.hpp"
-#include "util/thread_start.hpp"
+#include "util/bounded_queue.hpp"
+#include "util/joined_threads.hpp"
 
 namespace clusterscore {
 
@@ -32,62 +31,43 @@ int writeAll(int fd, const char* bytes, std::size_t size) {
 
 }  // namespace
 
-// The thread that writes the blocks: given one at a time, it writes it whole and keeps the
+// The thread that writes the blocks: given one at a time, it writes it whole and hands back the
 // errno of a failure, 0 when the write went well.
 class OutputFile::Writer {
   public:
-    explicit Writer(int fd) : fd_(fd), thread_(startThread([this] { run(); })) {}
-    ~Writer() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
+    explicit Writer(int fd) : fd_(fd) {
+        thread_.start([this] { run(); });
     }
+    ~Writer() { blocks_.close(); }  // a block under way is written first
     // Hands over a block; the previous one must be done (`wait`).
     void write(const char* bytes, std::size_t size) {
-        {
-            const std::lock_guard lock(mutex_);
-            bytes_ = bytes;
-            size_ = size;
-            busy_ = true;
-        }
-        changed_.notify_all();
+        Block block{bytes, size};
+        blocks_.push(block);
+        handed_ = true;
     }
     // Waits for the block handed over, if any; returns the errno of its write, or 0.
     int wait() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !busy_; });
-        return std::exchange(error_, 0);
+        if (!std::exchange(handed_, false)) return 0;
+        return results_.pop().value_or(0);
     }
 
   private:
+    struct Block {
+        const char* bytes = nullptr;
+        std::size_t size = 0;
+    };
     void run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [this] { return busy_ || stopping_; });
-            if (!busy_) return;
-            const char* bytes = bytes_;
-            const std::size_t size = size_;
-            lock.unlock();
-            const int error = writeAll(fd_, bytes, size);
-            lock.lock();
-            error_ = error;
-            busy_ = false;
-            changed_.notify_all();
+        while (const std::optional<Block> block = blocks_.pop()) {
+            int error = writeAll(fd_, block->bytes, block->size);
+            results_.push(error);
         }
     }
 
     int fd_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    const char* bytes_ = nullptr;
-    std::size_t size_ = 0;
-    bool busy_ = false;
-    bool stopping_ = false;
-    int error_ = 0;
-    std::thread thread_;  // last: it starts once the rest is ready
+    bool handed_ = false;  // a block is handed over and not yet waited for
+    BoundedQueue<Block> blocks_{1};
+    BoundedQueue<int> results_{1};
+    JoinedThreads thread_;  // last: it starts once the rest is ready, and is joined first
 };
 
 OutputFile::OutputFile(std::string path, std::string shownPath)

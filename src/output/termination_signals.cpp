@@ -53,9 +53,8 @@ TerminationSignals::TerminationSignals() : shared_(std::make_shared<Shared>()) {
     ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     // The thread keeps the shared state alive; it is never joined, since sigwait cannot be told
     // to stop, and the process ends around it.
-    std::thread watcher;
     try {
-        watcher = startThread([shared = shared_, signals] {
+        startDetached([shared = shared_, signals] {
             for (;;) {
                 int signal = 0;
                 while (::sigwait(&signals, &signal) != 0) {
@@ -76,7 +75,6 @@ TerminationSignals::TerminationSignals() : shared_(std::make_shared<Shared>()) {
         return;
     }
     watched = shared_.get();
-    watcher.detach();
 }
 
 TerminationSignals::~TerminationSignals() {

@@ -135,7 +135,7 @@ bool placeBucket(std::span<const Parse> parses, std::size_t b, const ReferenceIn
 }
 
 // Places the reads of the parses, a task for each bucket; false if a read is listed twice.
-bool place(std::span<const Parse> parses, TaskPool& pool, unsigned priority,
+bool place(std::span<const Parse> parses, ThreadPool& pool, unsigned priority,
            const ReferenceIndex& reference, PlacedRun& out) {
     std::array<std::uint64_t, 256> placed{};
     std::array<char, 256> whole{};  // by bucket; not vector<bool>, whose bits share words
@@ -148,7 +148,7 @@ bool place(std::span<const Parse> parses, TaskPool& pool, unsigned priority,
 
 // Each bucket of reads that the reference lacks sorted, as tasks of the pool; false if a read
 // is listed twice.
-bool sortExtra(TaskPool& pool, unsigned priority, PlacedRun& out) {
+bool sortExtra(ThreadPool& pool, unsigned priority, PlacedRun& out) {
     std::array<char, 256> repeated{};
     pool.run(256, priority, [&](std::size_t b) {
         std::vector<NamedRead>& bucket = out.extra[b];
@@ -164,7 +164,7 @@ bool sortExtra(TaskPool& pool, unsigned priority, PlacedRun& out) {
 // Takes each range's clusters, told apart by the range's tag in the top `localBits`, to the
 // input's numbers, as tasks of the pool.
 void renumber(const std::vector<std::vector<std::uint32_t>>& clusterOf, unsigned localBits,
-              TaskPool& pool, unsigned priority, PlacedRun& out) {
+              ThreadPool& pool, unsigned priority, PlacedRun& out) {
     const std::uint32_t local = (1u << localBits) - 1;  // two ranges or more: below 32 bits
     const auto number = [&](std::uint32_t code) {
         return clusterOf[code >> localBits][code & local];
@@ -186,7 +186,7 @@ void renumber(const std::vector<std::vector<std::uint32_t>>& clusterOf, unsigned
 }  // namespace
 
 std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& table,
-                                         TaskPool& pool, unsigned priority,
+                                         ThreadPool& pool, unsigned priority,
                                          SharedProgress& progress, const NoteSink& note,
                                          bool keepClusterNames, const AwaitReference& reference,
                                          std::uint64_t splitFrom) {
@@ -270,7 +270,7 @@ std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& t
 }
 
 std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& table,
-                                         TaskPool& pool, unsigned priority,
+                                         ThreadPool& pool, unsigned priority,
                                          SharedProgress& progress, const NoteSink& note,
                                          bool keepClusterNames, const ReferenceIndex& reference,
                                          std::uint64_t splitFrom) {

@@ -34,7 +34,7 @@
 #include "inputs/named_reads.hpp"
 #include "placing/reference_index.hpp"
 #include "util/large_buffer.hpp"
-#include "util/task_pool.hpp"
+#include "util/thread_pool.hpp"
 
 namespace clusterscore::report {
 
@@ -55,13 +55,13 @@ using AwaitReference = std::function<const ReferenceIndex*()>;
 // still be read, on the threads that the reference leaves idle (the pool's priorities), and
 // `reference` is first called when that wave is to be placed; when it gives no index, nothing.
 std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& table,
-                                         TaskPool& pool, unsigned priority,
+                                         ThreadPool& pool, unsigned priority,
                                          SharedProgress& progress, const NoteSink& note,
                                          bool keepClusterNames, const AwaitReference& reference,
                                          std::uint64_t splitFrom = kSplitInputFrom);
 // The same on a reference already indexed.
 std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& table,
-                                         TaskPool& pool, unsigned priority,
+                                         ThreadPool& pool, unsigned priority,
                                          SharedProgress& progress, const NoteSink& note,
                                          bool keepClusterNames, const ReferenceIndex& reference,
                                          std::uint64_t splitFrom = kSplitInputFrom);

@@ -15,7 +15,7 @@ constexpr unsigned kMostSlotBits = 24;
 
 }  // namespace
 
-ReferenceIndex::ReferenceIndex(const NamedReads& reference, TaskPool& pool, unsigned priority) {
+ReferenceIndex::ReferenceIndex(const NamedReads& reference, ThreadPool& pool, unsigned priority) {
     std::uint64_t largest = 0;
     for (std::size_t b = 0; b < 256; ++b) {
         buckets_[b] = reference.buckets[b].data();

@@ -18,7 +18,7 @@
 
 #include "inputs/named_reads.hpp"
 #include "util/large_buffer.hpp"
-#include "util/task_pool.hpp"
+#include "util/thread_pool.hpp"
 
 namespace clusterscore::report {
 
@@ -34,7 +34,7 @@ class ReferenceIndex {
         const NamedRead* bucket = nullptr;
     };
 
-    ReferenceIndex(const NamedReads& reference, TaskPool& pool, unsigned priority);
+    ReferenceIndex(const NamedReads& reference, ThreadPool& pool, unsigned priority);
 
     // False for a reference too large for the index (a bucket of 2^32 reads): it then finds
     // nothing, and the caller joins another way.

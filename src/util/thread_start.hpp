@@ -9,8 +9,10 @@
 // that waits for it, `asyncOrDeferred(parallel, f)` starts a thread when `parallel` is set and
 // one can be had, and otherwise defers f to the first wait, as std::launch::deferred does.
 //
-// A caller that has started some threads of a set must join them before the error leaves it
-// (std::thread's destructor ends the process on a joinable thread), or go on with those.
+// `startDetached(f)` starts f on a thread that is never joined, one that lasts as long as the
+// process. Every other thread is owned by a JoinedThreads (util/joined_threads.hpp), which joins
+// it however its owner ends: std::thread's destructor would end the process on a joinable
+// thread that an error left behind.
 //
 // Tests make starts fail without a limit: `ThreadStartFaults(k)` lets the next k starts through
 // and refuses every later one (EAGAIN), for as long as it lives.
@@ -55,6 +57,11 @@ std::thread startThread(F&& f) {
     } catch (const std::system_error& error) {
         thread_start_detail::refused(error);
     }
+}
+
+template <typename F>
+void startDetached(F&& f) {
+    startThread(std::forward<F>(f)).detach();
 }
 
 template <typename F>

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "metrics/parallel.hpp"
 #include "placing/placed_run.hpp"
 #include "placing/reference_index.hpp"
 #include "support/test_folder.hpp"
+#include "util/thread_pool.hpp"
 
 namespace clusterscore::report {
 namespace {
@@ -41,7 +41,7 @@ class OutsideReadsTest : public test_support::TestFolder {
         writeFile(in("truth.tsv"), truth);
     }
 
-    NamedReads reference(TaskPool& pool) {
+    NamedReads reference(ThreadPool& pool) {
         SharedProgress progress("test", 1);
         return readNamedReads(Input{InputFormat::truth, in("truth.tsv"), "truth"}, TableRules{},
                               pool, 0, progress, [](const std::string&) {});
@@ -50,7 +50,7 @@ class OutsideReadsTest : public test_support::TestFolder {
 
 RunTasks tasksOn(unsigned threads) {
     return [threads](std::size_t count, const std::function<void(std::size_t)>& task) {
-        metrics::forEachTask(count, threads, task);
+        forEachTask(count, threads, task);
     };
 }
 
@@ -107,7 +107,7 @@ TEST_F(OutsideReadsTest, NamesTheFirstInTheRunsFileOrder) {
                 rules.labelColumn = "label";
             }
             for (const unsigned threads : {1u, 3u, 8u}) {
-                TaskPool pool(threads);
+                ThreadPool pool(threads);
                 const NamedReads ours = reference(pool);
                 const ReferenceIndex index(ours, pool, 0);
                 SharedProgress progress("test", 1);
@@ -145,7 +145,7 @@ TEST_F(OutsideReadsTest, AFileThatCannotBeReadAgainGivesNoName) {
         text.append("c\t").append(read).append("\n");
     writeFile(in("run.tsv"), text);
     const Input run{InputFormat::mmseqs, in("run.tsv"), "run"};
-    TaskPool pool(2);
+    ThreadPool pool(2);
     const NamedReads ours = reference(pool);
     SharedProgress progress("test", 1);
     const OutsideReads outside = outsideReads(
@@ -164,7 +164,7 @@ TEST_F(OutsideReadsTest, AClusterFileNamesItsLowestIdentifierOutside) {
     writeFile(in("run.clusters"), "-1 12\n7 3\n90 2 5000\n");
     const Input reference{std::nullopt, in("ref.clusters"), "ref"};
     const Input run{std::nullopt, in("run.clusters"), "run"};
-    TaskPool pool(2);
+    ThreadPool pool(2);
     SharedProgress progress("test", 1);
     const auto read = [&](const Input& input) {
         return readNamedReads(input, TableRules{}, pool, 0, progress, [](const std::string&) {});
@@ -191,7 +191,7 @@ TEST_F(OutsideReadsTest, ALargeClusterFileGivesTheSameLowestOnAnyThreads) {
     writeFile(in("run.clusters"), run);
     ASSERT_GT(run.size(), std::size_t{1} << 20);  // searched in ranges
     const Input input{std::nullopt, in("run.clusters"), "run"};
-    TaskPool pool(4);
+    ThreadPool pool(4);
     SharedProgress progress("test", 1);
     const auto read = [&](const std::string& path) {
         return readNamedReads(Input{std::nullopt, path, "x"}, TableRules{}, pool, 0, progress,

@@ -72,14 +72,14 @@ class PlacedRunTest : public test_support::TestFolder {
         std::vector<std::string> notes;
     };
 
-    NamedReads reference(TaskPool& pool) {
+    NamedReads reference(ThreadPool& pool) {
         SharedProgress progress("test", 1);
         return readNamedReads(
             Input{InputFormat::truth, reference_, reference_}, TableRules{}, pool, 0, progress,
             [](const std::string&) {}, true);
     }
 
-    Read place(TaskPool& pool, const ReferenceIndex& index, const Input& run,
+    Read place(ThreadPool& pool, const ReferenceIndex& index, const Input& run,
                std::uint64_t splitFrom) {
         Read read;
         SharedProgress progress("test", 1);
@@ -97,7 +97,7 @@ TEST_F(PlacedRunTest, ScoresAsTheSortedRun) {
     writeFile(run, runTable(6000, 40).insert(0, "# a comment, noted\n"));
     const Input input{InputFormat::mmseqs, run, "run"};
     for (const unsigned threads : {1u, 3u, 8u}) {
-        TaskPool pool(threads);
+        ThreadPool pool(threads);
         const NamedReads ours = reference(pool);
         const std::vector<std::uint64_t> sizes = clusterSizes(ours);
         EXPECT_EQ(clusterSizes(ours, threads), sizes);
@@ -136,7 +136,7 @@ TEST_F(PlacedRunTest, ARunParsedBeforeTheReferenceIsReadyWaitsForIt) {
     for (const unsigned threads : {1u, 4u}) {
         for (const std::uint64_t splitFrom : {std::uint64_t{0}, kInOrder}) {
             SCOPED_TRACE(testing::Message() << threads << " threads, split from " << splitFrom);
-            TaskPool pool(threads);
+            ThreadPool pool(threads);
             NamedReads ours;
             std::optional<ReferenceIndex> index;
             std::promise<void> indexed;
@@ -187,7 +187,7 @@ TEST_F(PlacedRunTest, RepeatsAndUnrereadableInputsAreHandedBack) {
     writeFile(outside, runTable(6000, 0).insert(0, "r0\tx1\n").append("r0\tx1\n"));
     writeFile(near, runTable(6000, 0).insert(0, "r0\tr1\nr0\tr1\n"));
     for (const unsigned threads : {1u, 4u}) {
-        TaskPool pool(threads);
+        ThreadPool pool(threads);
         const NamedReads ours = reference(pool);
         const ReferenceIndex index(ours, pool, 0);
         for (const std::string& run : {shared, outside, near}) {

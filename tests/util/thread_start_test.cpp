@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "util/task_pool.hpp"
+#include "util/thread_pool.hpp"
 
 namespace clusterscore {
 namespace {
@@ -61,10 +61,10 @@ TEST(ThreadStart, APoolWithTheThreadsItGotRunsEveryTask) {
         SCOPED_TRACE(std::to_string(got) + " threads started");
         std::vector<std::atomic<int>> runs(500);
         {
-            std::unique_ptr<TaskPool> pool;
+            std::unique_ptr<ThreadPool> pool;
             {
                 const ThreadStartFaults faults(got);
-                pool = std::make_unique<TaskPool>(8);
+                pool = std::make_unique<ThreadPool>(8);
             }
             EXPECT_EQ(pool->threads(), std::max<std::size_t>(got, 1));
             pool->run(runs.size(), 0, [&](std::size_t i) { ++runs[i]; });

@@ -1,13 +1,14 @@
-#include "util/task_pool.hpp"
+#include "util/thread_pool.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
-
-#include "util/thread_start.hpp"
+#include <utility>
+#include <vector>
 
 namespace clusterscore {
 
-struct TaskPool::Batch {
+struct ThreadPool::Batch {
     const std::function<void(std::size_t)>* task;
     std::size_t count;
     unsigned priority;
@@ -17,32 +18,24 @@ struct TaskPool::Batch {
     std::condition_variable done;
 };
 
-TaskPool::TaskPool(unsigned threads) {
+ThreadPool::ThreadPool(unsigned threads) {
     if (threads < 2) return;
-    threads_.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) {
-        try {
-            threads_.push_back(startThread([this] { serve(); }));
-        } catch (const ThreadStartError&) {
-            break;  // fewer threads: the ones there take every task
-        }
-    }
+    started_ = static_cast<unsigned>(threads_.startUpTo(threads, [this] { serve(); }));
 }
 
-TaskPool::~TaskPool() {
+ThreadPool::~ThreadPool() {
     {
         const std::lock_guard lock(mutex_);
         ending_ = true;
     }
     work_.notify_all();
-    for (std::thread& thread : threads_)
-        thread.join();
+    threads_.join();
 }
 
-void TaskPool::run(std::size_t count, unsigned priority,
-                   const std::function<void(std::size_t)>& task) {
+void ThreadPool::run(std::size_t count, unsigned priority,
+                     const std::function<void(std::size_t)>& task) {
     if (count == 0) return;
-    if (threads_.empty()) {
+    if (started_ == 0) {
         for (std::size_t i = 0; i < count; ++i)
             task(i);
         return;
@@ -59,7 +52,7 @@ void TaskPool::run(std::size_t count, unsigned priority,
         if (error) std::rethrow_exception(error);
 }
 
-void TaskPool::serve() {
+void ThreadPool::serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
         work_.wait(lock, [&] { return ending_ || !batches_.empty(); });
@@ -77,6 +70,51 @@ void TaskPool::serve() {
         // The caller may return, and the batch end, as soon as it sees the count complete.
         if (++batch.finished == batch.count) batch.done.notify_one();
     }
+}
+
+namespace {
+
+thread_local PooledAt pooled;
+
+}  // namespace
+
+OnPool::OnPool(ThreadPool& pool, unsigned priority) : OnPool(PooledAt{&pool, priority}) {}
+
+OnPool::OnPool(PooledAt choice) : outer_(std::exchange(pooled, choice)) {}
+
+OnPool::~OnPool() {
+    pooled = outer_;
+}
+
+PooledAt pooledHere() {
+    return pooled;
+}
+
+void forEachTask(std::size_t count, unsigned threads,
+                 const std::function<void(std::size_t)>& task) {
+    const std::size_t workers = std::min<std::size_t>(std::max(1u, threads), count);
+    if (workers <= 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            task(i);
+        return;
+    }
+    if (pooled.pool != nullptr) {
+        pooled.pool->run(count, pooled.priority, task);
+        return;
+    }
+    std::vector<std::exception_ptr> errors(count);
+    std::atomic<std::size_t> next{0};
+    runOnThreads(static_cast<unsigned>(workers), [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            try {
+                task(i);
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        }
+    });
+    for (const std::exception_ptr& error : errors)
+        if (error) std::rethrow_exception(error);
 }
 
 }  // namespace clusterscore

@@ -1,4 +1,4 @@
-#include "metrics/parallel.hpp"
+#include "util/thread_pool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace clusterscore::metrics {
+namespace clusterscore {
 namespace {
 
 TEST(ForEachTask, RunsEveryTaskOnceOnAnyNumberOfThreads) {
@@ -39,4 +39,4 @@ TEST(ForEachTask, RethrowsTheErrorOfTheLowestIndexOnceAllAreDone) {
 }
 
 }  // namespace
-}  // namespace clusterscore::metrics
+}  // namespace clusterscore

@@ -1,4 +1,4 @@
-#include "names/read_ahead.hpp"
+#include "io/read_ahead.hpp"
 
 #include <gtest/gtest.h>
 

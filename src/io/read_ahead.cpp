@@ -1,18 +1,16 @@
-#include "names/read_ahead.hpp"
+#include "io/read_ahead.hpp"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <optional>
 #include <utility>
 #include <vector>
 
-#include "util/thread_start.hpp"
+#include "util/bounded_queue.hpp"
+#include "util/joined_threads.hpp"
 
 namespace clusterscore {
 
@@ -36,19 +34,14 @@ class ReadAhead {
     ReadAhead(ByteReader read, std::size_t inlineUpTo)
         : read_(std::move(read)), inlineLeft_(inlineUpTo) {}
     ~ReadAhead() {
-        if (!thread_.joinable()) return;
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
+        free_.stop();
+        full_.stop();
     }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     std::size_t read(char* buffer, std::size_t capacity) {
-        if (!thread_.joinable()) {
+        if (thread_.size() == 0) {
             // The first bytes come straight from the source: a small input is read without a
             // thread, and a large one starts it once they are passed.
             if (inlineLeft_ > 0 && !inlineEnded_) {
@@ -61,18 +54,13 @@ class ReadAhead {
             if (!start()) return read(buffer, capacity);
         }
         if (!current_ || offset_ == current_->size) {
-            std::unique_lock lock(mutex_);
-            if (current_) {
-                free_.push_back(std::move(current_));
-                changed_.notify_all();
-            }
-            changed_.wait(lock, [this] { return !full_.empty() || ended_; });
-            if (full_.empty()) {
-                if (error_) std::rethrow_exception(error_);
+            if (current_) free_.push(current_);  // never waits: there is room for every block
+            std::optional<std::unique_ptr<Block>> next = full_.pop();
+            if (!next) {
+                if (error_) std::rethrow_exception(error_);  // set before the queue closed
                 return 0;
             }
-            current_ = std::move(full_.front());
-            full_.pop_front();
+            current_ = std::move(*next);
             offset_ = 0;
         }
         const std::size_t n = std::min(capacity, current_->size - offset_);
@@ -85,12 +73,14 @@ class ReadAhead {
     // False when no thread can be had: the caller's thread then reads every byte, as it read
     // the first ones.
     bool start() {
-        for (std::size_t i = 0; i < kBlocksAhead; ++i)
-            free_.push_back(std::make_unique<Block>());
+        for (std::size_t i = 0; i < kBlocksAhead; ++i) {
+            auto block = std::make_unique<Block>();
+            free_.push(block);
+        }
         try {
-            thread_ = startThread([this] { fill(); });
+            thread_.start([this] { fill(); });
         } catch (const ThreadStartError&) {
-            free_.clear();
+            free_.drain();
             inlineLeft_ = std::numeric_limits<std::size_t>::max();
             return false;
         }
@@ -101,13 +91,9 @@ class ReadAhead {
         std::unique_ptr<Block> block;  // the one being filled
         try {
             for (;;) {
-                {
-                    std::unique_lock lock(mutex_);
-                    changed_.wait(lock, [this] { return !free_.empty() || stopping_; });
-                    if (stopping_) return;
-                    block = std::move(free_.back());
-                    free_.pop_back();
-                }
+                std::optional<std::unique_ptr<Block>> next = free_.pop();
+                if (!next) return;  // stopped
+                block = std::move(*next);
                 if (block->capacity < nextCapacity_) {
                     block->bytes = std::make_unique_for_overwrite<char[]>(nextCapacity_);
                     block->capacity = nextCapacity_;
@@ -122,22 +108,17 @@ class ReadAhead {
                     block->size += got;
                 }
                 const bool last = block->size < block->capacity;
-                std::lock_guard lock(mutex_);
-                if (block->size > 0) full_.push_back(std::move(block));
+                if (block->size > 0 && !full_.push(block)) return;  // stopped
                 if (last) {
-                    ended_ = true;
-                    changed_.notify_all();
+                    full_.close();
                     return;
                 }
-                changed_.notify_all();
             }
         } catch (...) {
-            std::lock_guard lock(mutex_);
             // The bytes read before the error come first.
-            if (block && block->size > 0) full_.push_back(std::move(block));
             error_ = std::current_exception();
-            ended_ = true;
-            changed_.notify_all();
+            if (block && block->size > 0) full_.push(block);
+            full_.close();
         }
     }
 
@@ -145,16 +126,13 @@ class ReadAhead {
     std::size_t inlineLeft_;                  // bytes still to be read without the thread
     bool inlineEnded_ = false;                // the source ended before the thread was needed
     std::size_t nextCapacity_ = kFirstBlock;  // of the next block the thread fills
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::unique_ptr<Block>> free_;
-    std::deque<std::unique_ptr<Block>> full_;
+    // Blocks go round: free to the thread, filled back to the reader.
+    BoundedQueue<std::unique_ptr<Block>> free_{kBlocksAhead};
+    BoundedQueue<std::unique_ptr<Block>> full_{kBlocksAhead};
     std::unique_ptr<Block> current_;
     std::size_t offset_ = 0;
-    bool ended_ = false;
-    bool stopping_ = false;
-    std::exception_ptr error_;
-    std::thread thread_;  // last: it starts once the rest is ready
+    std::exception_ptr error_;  // of the source, set before `full_` closes
+    JoinedThreads thread_;      // last: it starts once the rest is ready, and is joined first
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "util/task_pool.hpp"
+#include "util/thread_pool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@ namespace {
 
 // Several callers at once, each with batches of its own priority: every task runs exactly once,
 // and each call returns only after all of its own tasks have ended.
-TEST(TaskPool, EveryTaskOfEveryCallerRunsOnce) {
+TEST(ThreadPool, EveryTaskOfEveryCallerRunsOnce) {
     for (const unsigned threads : {0u, 1u, 2u, 7u}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
-        TaskPool pool(threads);
+        ThreadPool pool(threads);
         constexpr std::size_t kCallers = 5, kTasks = 300;
         std::vector<std::vector<std::atomic<int>>> runs(kCallers);
         for (auto& counts : runs)
@@ -48,10 +48,10 @@ TEST(TaskPool, EveryTaskOfEveryCallerRunsOnce) {
 
 // The lowest index's exception comes back, once every task has ended; the pool serves the next
 // batch as before.
-TEST(TaskPool, RethrowsTheLowestIndexThatThrewAfterAllEnded) {
+TEST(ThreadPool, RethrowsTheLowestIndexThatThrewAfterAllEnded) {
     for (const unsigned threads : {1u, 4u}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
-        TaskPool pool(threads);
+        ThreadPool pool(threads);
         std::atomic<int> ran{0};
         try {
             pool.run(50, 0, [&](std::size_t i) {
@@ -70,8 +70,8 @@ TEST(TaskPool, RethrowsTheLowestIndexThatThrewAfterAllEnded) {
     }
 }
 
-TEST(TaskPool, WithoutThreadsTheCallerRunsTheTasksInOrder) {
-    TaskPool pool(1);
+TEST(ThreadPool, WithoutThreadsTheCallerRunsTheTasksInOrder) {
+    ThreadPool pool(1);
     EXPECT_EQ(pool.threads(), 1u);
     std::vector<std::size_t> order;
     const std::thread::id caller = std::this_thread::get_id();
@@ -82,7 +82,7 @@ TEST(TaskPool, WithoutThreadsTheCallerRunsTheTasksInOrder) {
     });
     EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
     EXPECT_TRUE(onCaller);
-    EXPECT_EQ(TaskPool(6).threads(), 6u);
+    EXPECT_EQ(ThreadPool(6).threads(), 6u);
 }
 
 }  // namespace
