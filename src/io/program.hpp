@@ -2,8 +2,8 @@
 // descriptors, its exit status.
 //
 // A `Program` is a name ("clusterscore-convert") and, optionally, the advice that a thread the
-// system refuses gives (util/thread_start.hpp; the report's names --threads). A main declares
-// one, then `run(body)`:
+// system refuses gives (util/thread_start.hpp; the report's advice names --threads), both of
+// them literals that outlive it; it holds nothing else. A main declares one, then `run(body)`:
 //   - sets the process up, before anything opens a file or starts a thread (`setUp`): each of
 //     the standard descriptors that is closed is held with /dev/null, opened so that using it
 //     fails as on a closed one (EBADF), so that no file the call opens takes its number (a
@@ -21,9 +21,10 @@
 //
 // `say(message)` writes "PROGRAM: MESSAGE" on standard error in one write, every byte that is
 // not printable ASCII escaped (io/diagnostics.hpp). `printHelp(text)` writes `text` whole on
-// standard output and gives the status of a call that printed it: 0, or 1 where it could not be
-// written (the help has no message of its own that says so). `printVersion` prints "PROGRAM
-// VERSION". `printReport(text)` writes a call's result on standard output, whole, and says
+// standard output and gives the status of a call that printed it: 0, or 1, without a message,
+// where it could not be written; the converter and the report print their --version the same
+// way, from their argument parsers, and the scorer through `printVersion` ("PROGRAM VERSION").
+// `printReport(text)` writes a call's result on standard output, whole, and says
 // "cannot write the report: REASON" where it could not (false).
 //
 // A message or report that meets a closed pipe gets EPIPE only where SIGPIPE is ignored or
