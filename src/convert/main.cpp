@@ -17,7 +17,6 @@
 #include "convert/output_plan.hpp"
 #include "convert/read_ids_file.hpp"
 #include "convert/reads_file.hpp"
-#include "io/escape.hpp"
 #include "io/file_error.hpp"
 #include "io/open_input.hpp"
 #include "io/program.hpp"
@@ -146,17 +145,8 @@ int run(Options& options, TerminationSignals& signals) {
                            options.table, builder);
         progress.clear();
         const Clustering clustering = builder.finish();
-        if (notes.headerLine > 0) {
-            printError(source.name + ":" + std::to_string(notes.headerLine) +
-                       ": skipped as a header: " + quoteBytes(notes.header) +
-                       " (--no-header reads it as data)");
-        }
-        if (notes.columns > 2) {
-            printError(source.name + ": a table of " + std::to_string(notes.columns) +
-                       " columns, read as its first two (" +
-                       std::string(formatEntry(input.format).columns) +
-                       "); --columns READ,LABEL picks others");
-        }
+        for (const std::string& line : notesAbout(source.name, input.format, notes))
+            printError(line);
         for (const std::string& warning : warningsAbout(shown, input.format, notes, clustering))
             printError("warning: " + warning);
         if (reference.name.empty() && builder.counts().reads == 0) {

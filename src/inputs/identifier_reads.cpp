@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "io/escape.hpp"
 #include "io/file_error.hpp"
 #include "io/open_input.hpp"
 #include "names/summaries.hpp"
@@ -28,15 +27,8 @@ void parseClusterFile(const Input& input, SharedProgress& progress, const NoteSi
 
 void noteAbout(const Input& input, const std::string& path, const InputNotes& notes,
                const Clustering& clustering, const NoteSink& note) {
-    if (notes.headerLine > 0) {
-        note(path + ":" + std::to_string(notes.headerLine) + ": skipped as a header: " +
-             quoteBytes(notes.header) + " (--no-header reads it as data)");
-    }
-    if (notes.columns > 2) {
-        note(path + ": a table of " + std::to_string(notes.columns) +
-             " columns, read as its first two (" + std::string(formatEntry(input.format).columns) +
-             "); --columns READ,LABEL picks others");
-    }
+    for (const std::string& line : notesAbout(path, *input.format, notes))
+        note(line);
     for (const std::string& warning : warningsAbout(input.name, *input.format, notes, clustering))
         note("warning: " + warning);
 }

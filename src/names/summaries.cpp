@@ -46,6 +46,22 @@ std::string swappedOrderWarning(const std::string& name, const std::string& refe
            "against; give the truth first";
 }
 
+std::vector<std::string> notesAbout(const std::string& path, InputFormat format,
+                                    const InputNotes& notes) {
+    std::vector<std::string> lines;
+    if (notes.headerLine > 0) {
+        lines.push_back(path + ":" + std::to_string(notes.headerLine) + ": skipped as a header: " +
+                        quoteBytes(notes.header) + " (--no-header reads it as data)");
+    }
+    if (notes.columns > 2) {
+        lines.push_back(path + ": a table of " + std::to_string(notes.columns) +
+                        " columns, read as its first two (" +
+                        std::string(formatEntry(format).columns) +
+                        "); --columns READ,LABEL picks others");
+    }
+    return lines;
+}
+
 std::vector<std::string> warningsAbout(const std::string& path, InputFormat format,
                                        const InputNotes& notes, const Clustering& clustering) {
     std::vector<std::string> warnings;

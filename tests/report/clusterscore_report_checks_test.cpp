@@ -1,7 +1,8 @@
 // End-to-end: the built clusterscore-report on inputs that would otherwise give a wrong score
 // without a word: an empty run, a truth table after a tool's output, a header of unknown words
-// read as a read, a comma-separated truth table; and the first lacking read that each run's
-// summary names, however the run is read.
+// read as a read, a comma-separated truth table; the notes on a header line and a table of more
+// columns, in the converter's words; and the first lacking read that each run's summary names,
+// however the run is read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -285,6 +286,58 @@ TEST_F(ReportChecks, TheFirstLackingReadOfALargeTruthIsTheFirstInItsOrder) {
         EXPECT_NE(converted.err.find("clusterscore-convert: " + summary + "\n"), std::string::npos)
             << converted.err;
     }
+}
+
+// A header line and a table of three columns, read on one thread, in ranges side by side or
+// from a pipe: the report notes them in the converter's words.
+TEST_F(ReportChecks, AHeaderAndAWideTableAreNotedAsTheConverterNotesThem) {
+    constexpr std::size_t kReads = 60000;  // large enough to be read in ranges
+    std::string truth = "read\tgene\tfamily\n";
+    std::string run;
+    for (std::size_t i = 0; i < kReads; ++i) {
+        const std::string read = "read_" + std::to_string(i);
+        truth +=
+            read + "\tgene_" + std::to_string(i / 7) + "\tfamily_" + std::to_string(i / 70) + "\n";
+        run += "rep_" + std::to_string(i / 5) + "\t" + read + "\n";
+    }
+    writeFile(in("truth.tsv"), truth);
+    writeFile(in("run.tsv"), run);
+    const auto notesOn = [](const std::string& name) {
+        return name +
+               ":1: skipped as a header: \"read\\tgene\\tfamily\" (--no-header reads it as "
+               "data)\n" +
+               name +
+               ": a table of 3 columns, read as its first two (READ<TAB>LABEL); --columns "
+               "READ,LABEL picks others\n";
+    };
+    const auto notesOf = [](const std::string& err, const std::string& program) {
+        std::string notes;
+        for (std::size_t at = 0; at < err.size();) {
+            const std::size_t end = err.find('\n', at);
+            const std::string line = err.substr(at, end - at + 1);
+            at = end == std::string::npos ? err.size() : end + 1;
+            if (line.find(": skipped as a header: ") != std::string::npos ||
+                line.find(": a table of ") != std::string::npos) {
+                EXPECT_TRUE(line.starts_with(program + ": ")) << line;
+                notes += line.substr(program.size() + 2);
+            }
+        }
+        return notes;
+    };
+    const ProgramRun converted = runProgram(
+        {kConvert, "-o", in("out"), "truth:" + in("truth.tsv"), "mmseqs:" + in("run.tsv")});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(notesOf(converted.err, "clusterscore-convert"), notesOn(in("truth.tsv")));
+    for (const std::string threads : {"1", "4"}) {
+        const ProgramRun onFile =
+            report({"-t", threads, "truth:" + in("truth.tsv"), "mmseqs:" + in("run.tsv")});
+        EXPECT_EQ(onFile.status, 0) << onFile.err;
+        EXPECT_EQ(notesOf(onFile.err, "clusterscore-report"), notesOn(in("truth.tsv")))
+            << threads << " threads";
+    }
+    const ProgramRun piped = report({"truth:-", "mmseqs:" + in("run.tsv")}, truth);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(notesOf(piped.err, "clusterscore-report"), notesOn("standard input"));
 }
 
 // A first line of words that the header detection does not know is read as a read, which every
