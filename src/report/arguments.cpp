@@ -1,7 +1,9 @@
 #include "report/arguments.hpp"
 
+#include <string>
 #include <string_view>
 
+#include "comparing/report_columns.hpp"
 #include "io/escape.hpp"
 #include "io/given_files.hpp"
 #include "io/open_input.hpp"
@@ -51,22 +53,19 @@ Options:
                        output of the same option
 )";
 
-constexpr std::string_view kUsageTail = R"(  -h, --help           show this help and exit
+constexpr std::string_view kUsageOptionsEnd = R"(  -h, --help           show this help and exit
       --version        show the version and exit
 
-Columns: run, reads (memberships the run lists), clusters, lacks (reference reads the run
-does not list), extra (run reads the reference does not list), sensitivity, precision,
-f_measure (as clusterscore prints them for the two files converted by one
-clusterscore-convert call), ari, homogeneity, completeness, v_measure, nmi, ami, fmi (as
-scikit-learn defines them: adjusted_rand_score, homogeneity_completeness_v_measure,
-normalized_mutual_info_score and adjusted_mutual_info_score with the arithmetic mean,
-fowlkes_mallows_score), split (reference clusters whose reads reach two or more run clusters,
-a lacking read counting as a cluster of its own) and merged (run clusters holding reads of two
-or more reference clusters).
+)";
 
-The standard metrics are taken over the reference's distinct reads, each in its first
-cluster: a reference read that the run lacks is a cluster of its own in the run, and a run
-read that the reference lacks is left out (it is counted in extra).
+constexpr std::string_view kUsageTail = R"(
+sensitivity, precision and f_measure are as clusterscore prints them for the two files
+converted by one clusterscore-convert call. ari to fmi are as scikit-learn defines them
+(adjusted_rand_score, homogeneity_completeness_v_measure, normalized_mutual_info_score and
+adjusted_mutual_info_score with the arithmetic mean, fowlkes_mallows_score), taken over the
+reference's distinct reads, each in its first cluster:
+a reference read that the run lacks is a cluster of its own in the run, and a run read that
+the reference lacks is left out (it is counted in extra).
 
 Per-cluster columns: run, side (reference or run), cluster (the truth label, the
 representative's name, the CD-HIT or --uc cluster number, the read's name for a --uc N
@@ -93,6 +92,38 @@ Exit status: 0 on success, 1 on an input or output error, 2 on a usage error.
 Example:
   clusterscore-report truth:truth.tsv cdhit:run.clstr uc:run.uc mmseqs:clu.tsv
 )";
+
+// The columns, each with its line from comparing/report_columns.hpp, laid out as the options
+// are: the line from the 24th character on, wrapped by words before the 95th.
+std::string columnsHelp() {
+    constexpr std::size_t kIndent = 23;
+    constexpr std::size_t kWidth = 94;
+    std::string out = "Columns:\n";
+    for (const ReportColumn& column : reportColumns()) {
+        std::string line = "  " + std::string(column.name);
+        if (line.size() + 2 > kIndent) {
+            out += line + '\n';
+            line.clear();
+        }
+        line.resize(kIndent, ' ');
+        bool lineHasWords = false;
+        std::string_view words = column.description;
+        while (!words.empty()) {
+            const std::size_t space = words.find(' ');
+            const std::string_view word = words.substr(0, space);
+            words.remove_prefix(space == std::string_view::npos ? words.size() : space + 1);
+            if (lineHasWords && line.size() + 1 + word.size() > kWidth) {
+                out += line + '\n';
+                line.assign(kIndent, ' ');
+                lineHasWords = false;
+            }
+            line.append(lineHasWords ? " " : "").append(word);
+            lineHasWords = true;
+        }
+        out += line + '\n';
+    }
+    return out;
+}
 
 bool isFileName(std::string_view name) {
     return !name.empty() && name.find('/') == std::string_view::npos;
@@ -212,7 +243,7 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
             options.inputs.push_back(given.back().input);
         } else if (argument == "-h" || argument == "--help") {
             out << kUsageHead << formatsHelp(true) << kUsageOptions << kTableOptionsHelp
-                << kUsageTail;
+                << kUsageOptionsEnd << columnsHelp() << kUsageTail;
             return std::nullopt;
         } else if (argument == "--version") {
             out << "clusterscore-report " CLUSTERSCORE_VERSION "\n";

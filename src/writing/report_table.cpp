@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
+#include <string_view>
+#include <variant>
 
 #include "inputs/cluster_names.hpp"
 #include "util/score_text.hpp"
@@ -13,35 +14,10 @@ namespace clusterscore::report {
 
 namespace {
 
-// The columns, in order, each with the line that the page's glossary gives it.
-constexpr ReportColumn kColumns[] = {
-    {"run", "the run's NAME, or its file as given"},
-    {"reads", "the memberships that the run lists, repeats included"},
-    {"clusters", "the run's clusters"},
-    {"lacks", "reference reads that the run does not list"},
-    {"extra", "run reads that the reference does not list"},
-    {"sensitivity",
-     "per reference cluster the most reads it shares with one run cluster, summed, over the "
-     "run's reads plus the reference reads it lacks"},
-    {"precision",
-     "per run cluster the most reads it shares with one reference cluster, summed, over the "
-     "run's reads"},
-    {"f_measure", "the harmonic mean of sensitivity and precision"},
-    {"ari",
-     "adjusted Rand index: how alike the two put pairs of reads together or apart, 1 when "
-     "they agree, about 0 by chance"},
-    {"homogeneity", "1 when each run cluster holds reads of one reference cluster only"},
-    {"completeness", "1 when each reference cluster's reads are all in one run cluster"},
-    {"v_measure", "the harmonic mean of homogeneity and completeness"},
-    {"nmi", "normalized mutual information, over the arithmetic mean of the two entropies"},
-    {"ami", "adjusted mutual information: NMI corrected for chance, about 0 by chance"},
-    {"fmi", "Fowlkes-Mallows index: the geometric mean of the pair precision and pair recall"},
-    {"split",
-     "reference clusters whose reads reach two or more run clusters, a lacking read counting "
-     "as one"},
-    {"merged", "run clusters that hold reads of two or more reference clusters"},
+template <typename... Writers>
+struct Overloaded : Writers... {
+    using Writers::operator()...;
 };
-constexpr std::size_t kColumnCount = std::size(kColumns);
 
 std::string printed(const char* format, double value) {
     char text[40];
@@ -62,7 +38,7 @@ std::string jsonNumber(double value) {
 // A JSON string. Well-formed UTF-8 is written as it is, control characters, the quote and the
 // backslash escaped; a byte that is not UTF-8 is written as the code point of its number,
 // "\u00ff" for 0xff, as Latin-1 would read it, so that the text always parses.
-std::string jsonString(const std::string& text) {
+std::string jsonString(std::string_view text) {
     std::string quoted = "\"";
     const auto escape = [&](unsigned char byte) {
         char escaped[8];
@@ -90,62 +66,59 @@ std::string jsonString(const std::string& text) {
     return quoted + "\"";
 }
 
-// The row's values in column order, written by `number` for the metrics and `score` for the
-// three scores.
-std::vector<std::string> values(const RunRow& row, const std::function<std::string(float)>& score,
-                                const std::function<std::string(double)>& number,
-                                const std::function<std::string(const std::string&)>& name) {
-    const metrics::Scores& m = row.metrics;
-    return {name(row.run),
-            std::to_string(row.reads),
-            std::to_string(row.clusters),
-            std::to_string(row.lacks),
-            std::to_string(row.extra),
-            score(row.sensitivity),
-            score(row.precision),
-            score(row.fMeasure),
-            number(m.ari),
-            number(m.homogeneity),
-            number(m.completeness),
-            number(m.vMeasure),
-            number(m.nmi),
-            number(m.ami),
-            number(m.fmi),
-            std::to_string(row.split),
-            std::to_string(row.merged)};
+// A cell as tsv and text write it.
+std::string plainCell(const ColumnValue& value) {
+    return std::visit(Overloaded{[](std::string_view name) { return tableCell(name); },
+                                 [](std::uint64_t count) { return std::to_string(count); },
+                                 [](float score) { return scoreText(score); },
+                                 [](double metric) { return metricText(metric); }},
+                      value);
 }
 
-std::vector<std::string> plainValues(const RunRow& row) {
-    return values(row, scoreText, metricText, tableCell);
+// A value as JSON writes it: a score as its exact double.
+std::string jsonValue(const ColumnValue& value) {
+    return std::visit(Overloaded{[](std::string_view name) { return jsonString(name); },
+                                 [](std::uint64_t count) { return std::to_string(count); },
+                                 [](float score) { return jsonNumber(static_cast<double>(score)); },
+                                 [](double metric) { return jsonNumber(metric); }},
+                      value);
+}
+
+std::vector<std::string> columnNames() {
+    std::vector<std::string> names;
+    for (const ReportColumn& column : reportColumns())
+        names.emplace_back(column.name);
+    return names;
 }
 
 std::string tsv(const std::vector<RunRow>& rows) {
     std::string out;
-    for (std::size_t c = 0; c < kColumnCount; ++c)
-        out += std::string(c > 0 ? "\t" : "") + kColumns[c].name;
+    for (const ReportColumn& column : reportColumns())
+        out.append(out.empty() ? "" : "\t").append(column.name);
     out += '\n';
     for (const RunRow& row : rows) {
-        const std::vector<std::string> fields = plainValues(row);
-        for (std::size_t c = 0; c < fields.size(); ++c)
-            out += (c > 0 ? "\t" : "") + fields[c];
+        const std::vector<std::string> cells = reportCells(row);
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            out += (c > 0 ? "\t" : "") + cells[c];
         out += '\n';
     }
     return out;
 }
 
 std::string text(const std::vector<RunRow>& rows) {
-    std::vector<std::vector<std::string>> table{reportColumnNames()};
+    std::vector<std::vector<std::string>> table{columnNames()};
     for (const RunRow& row : rows)
-        table.push_back(plainValues(row));
-    std::vector<std::size_t> width(kColumnCount, 0);
+        table.push_back(reportCells(row));
+    const std::size_t columns = reportColumns().size();
+    std::vector<std::size_t> width(columns, 0);
     for (const auto& line : table) {
-        for (std::size_t c = 0; c < kColumnCount; ++c)
+        for (std::size_t c = 0; c < columns; ++c)
             width[c] = std::max(width[c], line[c].size());
     }
     std::string out;
     for (const auto& line : table) {
         std::string printedLine;
-        for (std::size_t c = 0; c < kColumnCount; ++c) {
+        for (std::size_t c = 0; c < columns; ++c) {
             // The run's name to the left, the numbers to the right.
             const std::string pad(width[c] - line[c].size(), ' ');
             printedLine += c == 0 ? line[c] + pad : "  " + pad + line[c];
@@ -161,12 +134,14 @@ std::string json(const ReferenceSummary& reference, const std::vector<RunRow>& r
     std::string out = "{\"reference\": {\"name\": " + jsonString(reference.name) +
                       ", \"reads\": " + std::to_string(reference.reads) +
                       ", \"clusters\": " + std::to_string(reference.clusters) + "},\n\"runs\": [";
-    const auto score = [](float value) { return jsonNumber(static_cast<double>(value)); };
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const std::vector<std::string> fields = values(rows[r], score, jsonNumber, jsonString);
         out += r > 0 ? ",\n  {" : "\n  {";
-        for (std::size_t c = 0; c < kColumnCount; ++c)
-            out += std::string(c > 0 ? ", " : "") + "\"" + kColumns[c].name + "\": " + fields[c];
+        bool first = true;
+        for (const ReportColumn& column : reportColumns()) {
+            out.append(first ? "\"" : ", \"").append(column.name).append("\": ");
+            out += jsonValue(column.valueIn(rows[r]));
+            first = false;
+        }
         out += "}";
     }
     return out + "\n]}\n";
@@ -174,19 +149,12 @@ std::string json(const ReferenceSummary& reference, const std::vector<RunRow>& r
 
 }  // namespace
 
-std::span<const ReportColumn> reportColumns() {
-    return kColumns;
-}
-
-std::vector<std::string> reportColumnNames() {
-    std::vector<std::string> names;
-    for (const ReportColumn& column : kColumns)
-        names.emplace_back(column.name);
-    return names;
-}
-
 std::vector<std::string> reportCells(const RunRow& row) {
-    return plainValues(row);
+    std::vector<std::string> cells;
+    cells.reserve(reportColumns().size());
+    for (const ReportColumn& column : reportColumns())
+        cells.push_back(plainCell(column.valueIn(row)));
+    return cells;
 }
 
 std::string formatReport(OutputFormat format, const ReferenceSummary& reference,

@@ -1,4 +1,5 @@
-// Writing the report: one row per run, in the format asked for.
+// Writing the report: one row per run, in the format asked for, a column for each of
+// comparing/report_columns.hpp's list, in its order.
 //
 // `formatReport` writes the rows as a whole text, for standard output:
 //   tsv   a header line of the column names, then a row per run, tab-separated
@@ -14,26 +15,18 @@
 // number ("\u00ff" for 0xff, Latin-1's reading), so that the JSON always parses.
 #pragma once
 
-#include <span>
 #include <string>
 #include <vector>
 
+#include "comparing/report_columns.hpp"
 #include "comparing/run_comparison.hpp"
 
 namespace clusterscore::report {
 
 enum class OutputFormat { tsv, json, text };
 
-// A column of the table: its name and a line that says what it holds.
-struct ReportColumn {
-    const char* name;
-    const char* description;
-};
-
-// The columns, in order, their names, and a row's cells as tsv and text write them. Every
-// output of the table, the page's glossary too, reads this one list.
-std::span<const ReportColumn> reportColumns();
-std::vector<std::string> reportColumnNames();
+// A row's cells in the column order of comparing/report_columns.hpp, as tsv and text write
+// them. Every output of the table, the page's too, reads that one list.
 std::vector<std::string> reportCells(const RunRow& row);
 
 std::string formatReport(OutputFormat format, const ReferenceSummary& reference,

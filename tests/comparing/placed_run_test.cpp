@@ -11,29 +11,21 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "comparing/run_comparison.hpp"
 #include "io/shared_progress.hpp"
 #include "placing/reference_index.hpp"
+#include "support/row_figures.hpp"
 #include "support/test_folder.hpp"
 
 namespace clusterscore::report {
 namespace {
 
+using test_support::rowFigures;
 using test_support::writeFile;
 
 constexpr std::uint64_t kInOrder = std::numeric_limits<std::uint64_t>::max();
-
-// Every figure of a row, the scores as their bits.
-auto figuresOf(const RunRow& row) {
-    const metrics::Scores& m = row.metrics;
-    return std::make_tuple(
-        row.reads, row.clusters, row.lacks, row.extra, row.shared, row.sensitivity, row.precision,
-        row.fMeasure, row.split, row.merged,
-        std::vector<double>{m.ari, m.homogeneity, m.completeness, m.vMeasure, m.nmi, m.ami, m.fmi});
-}
 
 // Reads `r0` ... in the reference, lines of the run in the order given: most reads shared, some
 // lacking, some the reference does not list; clusters of MMseqs2's form, their members together
@@ -114,7 +106,7 @@ TEST_F(PlacedRunTest, ScoresAsTheSortedRun) {
             ASSERT_TRUE(read.placed.has_value());
             const PlacedRun& placed = *read.placed;
             EXPECT_EQ(placed.ranges > 1, threads > 1 && splitFrom == 0);
-            EXPECT_EQ(figuresOf(compareRun(ours, sizes, placed, threads)), figuresOf(expected));
+            EXPECT_EQ(rowFigures(compareRun(ours, sizes, placed, threads)), rowFigures(expected));
             EXPECT_EQ(clusterSizes(placed), clusterSizes(sorted));
             EXPECT_EQ(placed.reads, sorted.reads);
             EXPECT_EQ(placed.firstRead, sorted.firstRead);
@@ -163,8 +155,8 @@ TEST_F(PlacedRunTest, ARunParsedBeforeTheReferenceIsReadyWaitsForIt) {
             ASSERT_TRUE(read.placed.has_value());
             const Read direct = place(pool, *index, input, splitFrom);
             const std::vector<std::uint64_t> sizes = clusterSizes(ours);
-            EXPECT_EQ(figuresOf(compareRun(ours, sizes, *read.placed, threads)),
-                      figuresOf(compareRun(ours, sizes, *direct.placed, threads)));
+            EXPECT_EQ(rowFigures(compareRun(ours, sizes, *read.placed, threads)),
+                      rowFigures(compareRun(ours, sizes, *direct.placed, threads)));
             EXPECT_EQ(read.notes, direct.notes);
 
             std::vector<std::string> notes;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/run_binary.hpp"
@@ -248,6 +249,30 @@ TEST_F(ReportArguments, TheHelpListsEveryOptionAndWhatTheJsonReadsCount) {
          {"--per-cluster FILE", "--html FILE", "--force",
           "reference's \"reads\" counts its distinct reads", "whatever '=' or ':' it holds"}) {
         EXPECT_NE(help.out.find(words), std::string::npos) << words;
+    }
+}
+
+TEST_F(ReportArguments, TheHelpListsTheReportsColumnsInOrderWithinItsWidth) {
+    const ProgramRun report = typed("clusterscore-report ref.txt run.txt");
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::vector<std::string> header = tabFields(report.out.substr(0, report.out.find('\n')));
+    const ProgramRun help = typed("clusterscore-report --help");
+    ASSERT_EQ(help.status, 0);
+    // "Columns:", then a line for each column, "  NAME  ..." or a wrapped line's rest.
+    std::vector<std::string> listed;
+    std::size_t at = help.out.find("\nColumns:\n");
+    ASSERT_NE(at, std::string::npos) << help.out;
+    at += std::string_view("\nColumns:\n").size();
+    for (std::size_t end; (end = help.out.find('\n', at)) != at; at = end + 1) {
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = help.out.substr(at, end - at);
+        ASSERT_TRUE(line.starts_with("  ")) << line;
+        if (line[2] != ' ') listed.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    EXPECT_EQ(listed, header);
+    for (std::size_t start = 0, end; (end = help.out.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        EXPECT_LE(end - start, 94u) << help.out.substr(start, end - start);
     }
 }
 
