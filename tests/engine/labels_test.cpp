@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/report_call.hpp"
 #include "io/file_error.hpp"
+#include "support/row_figures.hpp"
 #include "support/test_folder.hpp"
 #include "support/written_clusterings.hpp"
 
@@ -51,34 +51,6 @@ Listing inReadOrder(Listing listing) {
     return listing;
 }
 
-std::string printed(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
-
-// Every figure of a row, exactly.
-std::vector<std::string> figuresOf(const RunRow& row) {
-    return {row.run,
-            std::to_string(row.reads),
-            std::to_string(row.clusters),
-            std::to_string(row.lacks),
-            std::to_string(row.extra),
-            std::to_string(row.shared),
-            printed(row.sensitivity),
-            printed(row.precision),
-            printed(row.fMeasure),
-            printed(row.metrics.ari),
-            printed(row.metrics.homogeneity),
-            printed(row.metrics.completeness),
-            printed(row.metrics.vMeasure),
-            printed(row.metrics.nmi),
-            printed(row.metrics.ami),
-            printed(row.metrics.fmi),
-            std::to_string(row.split),
-            std::to_string(row.merged)};
-}
-
 struct Outcome {
     std::vector<std::string> reference;
     std::vector<std::vector<std::string>> rows;
@@ -92,7 +64,7 @@ Outcome outcomeOf(ReportRequest request) {
     outcome.reference = {table.reference.name, std::to_string(table.reference.reads),
                          std::to_string(table.reference.clusters)};
     for (const RunRow& row : table.rows)
-        outcome.rows.push_back(figuresOf(row));
+        outcome.rows.push_back(test_support::rowFigures(row));
     return outcome;
 }
 

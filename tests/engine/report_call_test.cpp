@@ -13,9 +13,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "comparing/report_columns.hpp"
 #include "io/file_error.hpp"
+#include "support/row_figures.hpp"
 #include "support/run_binary.hpp"
 #include "support/test_folder.hpp"
 #include "support/written_clusterings.hpp"
@@ -41,35 +44,32 @@ struct Said {
     std::vector<std::string> messages;
 };
 
-std::string printed(const char* format, double value) {
+std::string printed(double value) {
     char text[40];
-    std::snprintf(text, sizeof text, format, value);
+    std::snprintf(text, sizeof text, "%g", value);
     return text;
 }
 
-// A row's cells as the command line's tsv writes them, or with `exact`, every bit of them.
-Cells cellsOf(const RunRow& row, bool exact = false) {
-    const char* metric = exact ? "%.17g" : "%g";
-    const auto score = [&](float value) {
-        return exact ? printed("%.9g", static_cast<double>(value)) : scoreText(value);
+// A cell as the command line's tsv writes it, the run's name as given.
+std::string tsvCell(const ColumnValue& value) {
+    struct Cell {
+        std::string operator()(std::string_view name) const { return std::string(name); }
+        std::string operator()(std::uint64_t count) const { return std::to_string(count); }
+        std::string operator()(float score) const { return scoreText(score); }
+        std::string operator()(double metric) const { return printed(metric); }
     };
-    return {{"run", row.run},
-            {"reads", std::to_string(row.reads)},
-            {"clusters", std::to_string(row.clusters)},
-            {"lacks", std::to_string(row.lacks)},
-            {"extra", std::to_string(row.extra)},
-            {"sensitivity", score(row.sensitivity)},
-            {"precision", score(row.precision)},
-            {"f_measure", score(row.fMeasure)},
-            {"ari", printed(metric, row.metrics.ari)},
-            {"homogeneity", printed(metric, row.metrics.homogeneity)},
-            {"completeness", printed(metric, row.metrics.completeness)},
-            {"v_measure", printed(metric, row.metrics.vMeasure)},
-            {"nmi", printed(metric, row.metrics.nmi)},
-            {"ami", printed(metric, row.metrics.ami)},
-            {"fmi", printed(metric, row.metrics.fmi)},
-            {"split", std::to_string(row.split)},
-            {"merged", std::to_string(row.merged)}};
+    return std::visit(Cell{}, value);
+}
+
+// A row's cells, a column of comparing/report_columns.hpp's list each, as the command line's tsv
+// writes them, or with `exact`, every bit of them.
+Cells cellsOf(const RunRow& row, bool exact = false) {
+    Cells cells;
+    for (const ReportColumn& column : reportColumns()) {
+        const ColumnValue value = column.valueIn(row);
+        cells[std::string(column.name)] = exact ? test_support::figureText(value) : tsvCell(value);
+    }
+    return cells;
 }
 
 Said engineSays(ReportRequest request, bool exact = false) {
