@@ -25,9 +25,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "bindings.hpp"
+#include "comparing/report_columns.hpp"
 #include "engine/report_call.hpp"
 #include "io/command_line.hpp"
 #include "io/file_error.hpp"
@@ -44,25 +47,20 @@ namespace {
 
 using Labels = py::array_t<std::int64_t, py::array::c_style>;
 
-// A row as the JSON report has it, the run's name aside.
+// A row as the JSON report has it, a key a column of comparing/report_columns.hpp's list, the
+// run's name aside; a score is its exact double.
 py::dict rowOf(const RunRow& row) {
+    struct Value {
+        py::object operator()(std::string_view name) const { return py::str(name); }
+        py::object operator()(std::uint64_t count) const { return py::int_(count); }
+        py::object operator()(float score) const { return py::float_(static_cast<double>(score)); }
+        py::object operator()(double metric) const { return py::float_(metric); }
+    };
     py::dict out;
-    out["reads"] = row.reads;
-    out["clusters"] = row.clusters;
-    out["lacks"] = row.lacks;
-    out["extra"] = row.extra;
-    out["sensitivity"] = static_cast<double>(row.sensitivity);
-    out["precision"] = static_cast<double>(row.precision);
-    out["f_measure"] = static_cast<double>(row.fMeasure);
-    out["ari"] = row.metrics.ari;
-    out["homogeneity"] = row.metrics.homogeneity;
-    out["completeness"] = row.metrics.completeness;
-    out["v_measure"] = row.metrics.vMeasure;
-    out["nmi"] = row.metrics.nmi;
-    out["ami"] = row.metrics.ami;
-    out["fmi"] = row.metrics.fmi;
-    out["split"] = row.split;
-    out["merged"] = row.merged;
+    for (const ReportColumn& column : reportColumns()) {
+        if (column.name != "run")
+            out[py::str(column.name)] = std::visit(Value{}, column.valueIn(row));
+    }
     return out;
 }
 
