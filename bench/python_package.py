@@ -78,16 +78,43 @@ def generated_pair(build, reads, mode="realistic"):
     return out[0], out[1]
 
 
-def peak_memory(code):
-    """Peak RSS growth of a child that runs `code` after `setup`, in bytes."""
+def peak_memory(build_py, arrays, call):
+    """Peak resident memory that `call` adds, in bytes, in a child that has loaded `arrays`
+    (an .npz file) as `true` and `pred` first."""
     script = f"""
-import resource, sys
-sys.path.insert(0, {str(BUILD_PY)!r})
-{code}
+import sys
+sys.path.insert(0, {str(build_py)!r})
+import numpy as np
+import clusterscore
+from clusterscore import metrics as cm
+def status(key):
+    for line in open("/proc/self/status"):
+        if line.startswith(key):
+            return int(line.split()[1]) * 1024
+saved = np.load({str(arrays)!r})
+true, pred = saved["reference"], saved["run"]
+before = status("VmRSS:")
+{call}
+print(status("VmHWM:") - before, len(true))
 """
-    result = subprocess.run([sys.executable, "-c", script], check=True, capture_output=True,
-                            text=True)
-    return int(result.stdout.split()[-1])
+    out = subprocess.run([sys.executable, "-c", script], check=True, capture_output=True,
+                         text=True).stdout.split()
+    return int(out[0]) / int(out[1])
+
+
+def named_labels(folder):
+    """String labels of the named 10M benchmark's reads, the truth's gene and the run's
+    representative (a UUID), for the reads that both name."""
+    import pandas as pd
+    cache = DATA / "named-labels.pkl"
+    if cache.exists():
+        return pd.read_pickle(cache)
+    truth = pd.read_csv(folder / "truth.tsv", sep="\t", header=None, names=["read", "gene"])
+    run = pd.read_csv(folder / "clu.tsv", sep="\t", header=None, names=["rep", "read"])
+    both = truth.merge(run, on="read")
+    DATA.mkdir(parents=True, exist_ok=True)
+    both[["gene", "rep"]].to_pickle(cache)
+    return both[["gene", "rep"]]
 
 
 def main():
@@ -108,6 +135,7 @@ def main():
     except ImportError:
         igraph = None
     rows = []
+    memory = []
 
     def row(what, ours, peer_name, peer, target):
         ratio = peer / ours
@@ -129,16 +157,24 @@ def main():
     })
     row("adjusted_rand_score, 10M", times["ours"], "scikit-learn", times["sklearn"], ">= 50x")
 
-    if igraph is not None and hasattr(clusterscore, "compare"):
-        compare = lambda: clusterscore.compare(reference, run)
-        ig = lambda: igraph.compare_communities(list(true), list(pred), method="ari")
+    if igraph is not None:
+        # igraph takes lists (its conversion is left out of its time).
         ig_true, ig_pred = true.tolist(), pred.tolist()
         times = side_by_side(args.rounds, {
-            "ours": compare,
+            "ours": lambda: clusterscore.compare(reference, run),
             "igraph": lambda: igraph.compare_communities(ig_true, ig_pred, method="ari"),
         })
         row("compare (every metric), 10M", times["ours"], "igraph ARI alone", times["igraph"],
             "<= 0.5x igraph's time, i.e. ratio >= 2")
+
+    # Memory beyond the input arrays, per read.
+    arrays = DATA / "realistic-10000000.npz"
+    for what, call in [("compare", "clusterscore.compare(true, pred)"),
+                       ("adjusted_rand_score", "cm.adjusted_rand_score(true[(true >= 0) & (pred >= 0)], pred[(true >= 0) & (pred >= 0)])")]:
+        per_read = peak_memory(BUILD_PY, arrays, call)
+        print(f"{what}, 10M: {per_read:.1f} bytes a read beyond the arrays (target <= 40; "
+              "the adjusted_rand_score figure includes the masked copies)", flush=True)
+        memory.append((what, per_read))
 
     # AMI on 1M labels, 3,000 clusters a side.
     rng = np.random.default_rng(3)
@@ -156,10 +192,43 @@ def main():
         row("adjusted_mutual_info_score, 1M, 3000 clusters", ours, "scikit-learn (once)",
             theirs, "<= 0.1 s")
 
+    # 10M string labels: the named benchmark's genes and representatives.
+    named = ROOT / "bench" / "data" / "summary-names-10000000"
+    if (named / "truth.tsv").exists():
+        import pandas as pd
+        labels = named_labels(named)
+        genes, reps = labels["gene"].to_numpy(object), labels["rep"].to_numpy(object)
+        times = side_by_side(args.rounds, {
+            "ours": lambda: clusterscore.compare(genes, reps),
+            "factorize": lambda: (pd.factorize(genes), pd.factorize(reps)),
+        })
+        row("compare, 10M string labels (objects)", times["ours"], "pandas.factorize of both",
+            times["factorize"], "ratio >= 1")
+        gcat, rcat = pd.Categorical(genes), pd.Categorical(reps)
+        times = side_by_side(args.rounds, {
+            "ours": lambda: clusterscore.compare(gcat, rcat),
+            "factorize": lambda: (pd.factorize(genes), pd.factorize(reps)),
+        })
+        row("compare, 10M Categoricals", times["ours"], "pandas.factorize of both (objects)",
+            times["factorize"], "ratio >= 1")
+        # report() against the command line's whole process, on the same files.
+        inputs = [f"truth:{named / 'truth.tsv'}", f"mmseqs:{named / 'clu.tsv'}"]
+        binary = str(args.build / "src" / "clusterscore-report")
+        times = side_by_side(args.rounds, {
+            "ours": lambda: clusterscore.report(*inputs),
+            "cli": lambda: subprocess.run([binary, *inputs], check=True, capture_output=True),
+        })
+        row("report, named 10M files", times["ours"], "clusterscore-report (whole process)",
+            times["cli"], "ratio >= 1/1.1 = 0.91")
+    else:
+        print(f"no named 10M files in {named}: run bench/summary_names.sh first to make them")
+
     print("\n| measurement | ours (s) | peer | peer (s) | ratio | target |")
     print("|---|---|---|---|---|---|")
     for what, ours, peer_name, peer, ratio, target in rows:
-        print(f"| {what} | {ours:.4f} | {peer_name} | {peer:.4f} | {ratio:.1f}x | {target} |")
+        print(f"| {what} | {ours:.4f} | {peer_name} | {peer:.4f} | {ratio:.2f}x | {target} |")
+    for what, per_read in memory:
+        print(f"| {what}, memory beyond the arrays | {per_read:.1f} bytes a read | | | | <= 40 |")
 
 
 if __name__ == "__main__":
