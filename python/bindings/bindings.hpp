@@ -5,3 +5,4 @@
 
 void bindMetrics(pybind11::module_& m);  // metrics_bindings.cpp
 void bindReport(pybind11::module_& m);   // report_bindings.cpp
+void bindLabelHashes(pybind11::module_& m);  // label_hashes.cpp

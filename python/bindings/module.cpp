@@ -10,4 +10,5 @@ PYBIND11_MODULE(_core, m) {
     m.def("available_cores", &clusterscore::availableCores, "The cores this process may run on.");
     bindMetrics(m);
     bindReport(m);
+    bindLabelHashes(m);
 }

@@ -121,8 +121,12 @@ ReportTable scoreWatched(ReportRequest& request) {
     return call.get();
 }
 
+using Mask = py::array_t<std::uint8_t, py::array::c_style>;
+
 py::dict compare(const Labels& reference, std::optional<std::int64_t> referenceMissing,
-                 const Labels& run, std::optional<std::int64_t> runMissing, unsigned threads) {
+                 const std::optional<Mask>& referencePresent, const Labels& run,
+                 std::optional<std::int64_t> runMissing, const std::optional<Mask>& runPresent,
+                 unsigned threads) {
     if (reference.ndim() != 1 || run.ndim() != 1)
         throw py::value_error("labels must be 1-D arrays");
     if (reference.size() != run.size())
@@ -136,10 +140,15 @@ py::dict compare(const Labels& reference, std::optional<std::int64_t> referenceM
         return std::span<const std::int64_t>(array.data(), static_cast<std::size_t>(array.size()));
     };
     request.inputs.reserve(2);
+    const auto mask = [](const std::optional<Mask>& present) -> std::span<const std::uint8_t> {
+        if (!present) return {};
+        return {present->data(), static_cast<std::size_t>(present->size())};
+    };
+    request.inputs.emplace_back(
+        std::in_place_type<LabelInput>,
+        LabelInput{"reference", labels(reference), mask(referencePresent), referenceMissing});
     request.inputs.emplace_back(std::in_place_type<LabelInput>,
-                                LabelInput{"reference", labels(reference), {}, referenceMissing});
-    request.inputs.emplace_back(std::in_place_type<LabelInput>,
-                                LabelInput{"run", labels(run), {}, runMissing});
+                                LabelInput{"run", labels(run), mask(runPresent), runMissing});
     request.threads = threads;
     std::mutex mutex;
     request.messages = [&](const std::string& message) {
@@ -216,7 +225,8 @@ void bindReport(py::module_& m) {
             PyErr_SetString(PyExc_RuntimeError, e.what());
         }
     });
-    m.def("compare", &compare, py::arg("reference"), py::arg("reference_missing"), py::arg("run"),
-          py::arg("run_missing"), py::arg("threads"));
+    m.def("compare", &compare, py::arg("reference"), py::arg("reference_missing"),
+          py::arg("reference_present"), py::arg("run"), py::arg("run_missing"),
+          py::arg("run_present"), py::arg("threads"));
     m.def("report", &reportOf, py::arg("inputs"), py::arg("threads"), py::arg("per_cluster"));
 }

@@ -2,8 +2,9 @@
 
 A missing label (None, NaN, pandas' NA, a Categorical's -1 code) marks a read that the side
 lacks. int64 arrays without missing labels pass where they lie; other integer types, and
-Categorical codes, are widened to int64; strings, objects and floats are factorised, their
-missing labels coded -1 and marked missing.
+Categorical codes, are widened to int64; strings (numpy's U and S, and objects that are str)
+are hashed to 64 bits in C++ (python/bindings/label_hashes.cpp); other objects and floats that
+are not whole numbers are factorised, their missing labels coded -1 and marked missing.
 """
 
 import numpy as np
@@ -19,11 +20,24 @@ MISSING = -1
 
 
 class EngineLabels:
-    """int64 `labels`, and `missing`, the label that marks a lacking read, or None."""
+    """int64 `labels`; `missing`, the label that marks a lacking read, or None; `present`, a
+    uint8 mask of the reads present, or None."""
 
-    def __init__(self, labels, missing=None):
+    def __init__(self, labels, missing=None, present=None):
         self.labels = np.ascontiguousarray(labels, dtype=np.int64)
         self.missing = missing
+        self.present = present
+
+
+def _hashed(array):
+    """Strings hashed in C++, or None where the array holds other objects."""
+    from . import _core
+    hashed = _core.hash_labels(array, _pd.NA if _pd is not None else None,
+                               _core.available_cores())
+    if hashed is None:
+        return None
+    labels, present = hashed
+    return EngineLabels(labels, None, present)
 
 
 def _masked(values, mask):
@@ -63,7 +77,7 @@ def engine_labels(labels, side):
         if _pd.api.types.is_integer_dtype(labels.dtype):  # nullable Int64 and kin
             mask = labels.isna().to_numpy()
             return _masked(labels.to_numpy(dtype=np.int64, na_value=0), mask)
-        return _factorised(labels.to_numpy(dtype=object))
+        return _strings(labels.to_numpy(dtype=object))
     if _pd is not None and isinstance(labels, _pd.Categorical):
         return _categorical(labels)
     array = as_array(labels, side)
@@ -83,6 +97,14 @@ def engine_labels(labels, side):
                 and (array[~mask].size == 0 or np.abs(array[~mask]).max() < 2.0**62):
             return _masked(array, mask)
         return _factorised(array)
+    return _strings(array)
+
+
+def _strings(array):
+    if array.dtype.kind in "USO":
+        hashed = _hashed(array)
+        if hashed is not None:
+            return hashed
     return _factorised(array)
 
 

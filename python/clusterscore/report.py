@@ -98,7 +98,8 @@ def compare(reference, run, *, threads=None):
         raise ValueError(
             "reference and run label %d and %d reads: they must label the same reads, "
             "position by position" % (len(true.labels), len(pred.labels)))
-    row = _core.compare(true.labels, true.missing, pred.labels, pred.missing, _threads(threads))
+    row = _core.compare(true.labels, true.missing, true.present, pred.labels, pred.missing,
+                        pred.present, _threads(threads))
     _say(row.pop("messages"))
     return row
 
