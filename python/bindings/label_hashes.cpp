@@ -5,13 +5,15 @@
 // numpy `U` and `S` arrays hash each item's bytes, on `threads` threads without the GIL (every
 // item of one array has the same width, so equal strings are equal bytes). Object arrays hash
 // each str by its kind and code units, which CPython keeps in the narrowest form, so equal
-// strings hash alike; None, a float NaN and `missing` (pandas' NA) are missing labels; any other
+// strings hash alike, also on `threads` threads without the GIL: the objects are only read,
+// never referenced or released, while the array holds them; None, a float NaN and `missing` (pandas' NA) are missing labels; any other
 // object gives None, for the caller to factorise the array instead. Two distinct labels of n
 // take one value with a chance of about n^2 / 2^65 (below 10^-9 at 10^5 labels), not detected,
 // as the report takes two reads' names for one only by their fingerprints' chance.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -57,29 +59,44 @@ py::object hashLabels(const py::array& array, const py::object& missing, unsigne
         return py::make_tuple(values, py::none());  // every label is present
     }
     if (kind != 'O') throw py::value_error("hash_labels takes strings or objects");
-    bool anyMissing = false;
-    for (std::size_t i = 0; i < items; ++i) {
-        PyObject* label =
-            *reinterpret_cast<PyObject* const*>(base + static_cast<py::ssize_t>(i) * stride);
-        if (PyUnicode_CheckExact(label) && PyUnicode_IS_READY(label)) {
-            const auto unit = static_cast<std::size_t>(PyUnicode_KIND(label));
-            const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(label));
-            // The kind keeps "a" (one byte) apart from a wider string of the same bytes.
-            const std::int64_t value = valueOf(
-                std::string_view(static_cast<const char*>(PyUnicode_DATA(label)), unit * length));
-            out[i] =
-                unit == 1 ? value : value ^ static_cast<std::int64_t>(unit * 0x9E3779B97F4A7C15u);
-            here[i] = 1;
-        } else if (label == Py_None || label == missing.ptr() ||
-                   (PyFloat_CheckExact(label) && std::isnan(PyFloat_AS_DOUBLE(label)))) {
-            out[i] = 0;
-            here[i] = 0;
-            anyMissing = true;
-        } else {
-            return py::none();
-        }
+    // The labels are only read, never referenced or released, so threads read them without
+    // the GIL; the array holds them while the call runs.
+    std::atomic<bool> anyMissing{false}, other{false};
+    PyObject* const none = Py_None;
+    PyObject* const absent = missing.ptr();
+    {
+        py::gil_scoped_release unlocked;
+        const std::size_t slices = threads <= 1 ? 1 : 4 * threads;
+        forEachTask(slices, threads, [&](std::size_t slice) {
+            bool sliceMissing = false;
+            for (std::size_t i = items * slice / slices; i < items * (slice + 1) / slices; ++i) {
+                PyObject* label = *reinterpret_cast<PyObject* const*>(
+                    base + static_cast<py::ssize_t>(i) * stride);
+                if (PyUnicode_CheckExact(label) && PyUnicode_IS_READY(label)) {
+                    const auto unit = static_cast<std::size_t>(PyUnicode_KIND(label));
+                    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(label));
+                    const std::int64_t value = valueOf(std::string_view(
+                        static_cast<const char*>(PyUnicode_DATA(label)), unit * length));
+                    // The kind keeps a one-byte string apart from a wider one of the same bytes.
+                    out[i] = unit == 1
+                                 ? value
+                                 : value ^ static_cast<std::int64_t>(unit * 0x9E3779B97F4A7C15u);
+                    here[i] = 1;
+                } else if (label == none || label == absent ||
+                           (PyFloat_CheckExact(label) && std::isnan(PyFloat_AS_DOUBLE(label)))) {
+                    out[i] = 0;
+                    here[i] = 0;
+                    sliceMissing = true;
+                } else {
+                    other.store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
+            if (sliceMissing) anyMissing.store(true, std::memory_order_relaxed);
+        });
     }
-    return py::make_tuple(values, anyMissing ? py::object(present) : py::object(py::none()));
+    if (other.load()) return py::none();
+    return py::make_tuple(values, anyMissing.load() ? py::object(present) : py::object(py::none()));
 }
 
 }  // namespace
