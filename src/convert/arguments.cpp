@@ -6,13 +6,10 @@
 #include "io/escape.hpp"
 #include "io/given_files.hpp"
 #include "io/open_input.hpp"
+#include "io/program.hpp"
 #include "names/format_table.hpp"
 #include "names/format_words.hpp"
 #include "names/table_options.hpp"
-
-#ifndef CLUSTERSCORE_VERSION
-#define CLUSTERSCORE_VERSION "unknown"
-#endif
 
 namespace clusterscore {
 
@@ -135,7 +132,7 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
                 << kUsageTail;
             return std::nullopt;
         } else if (argument == "--version") {
-            out << "clusterscore-convert " CLUSTERSCORE_VERSION "\n";
+            out << versionLine("clusterscore-convert");
             return std::nullopt;
         } else if (line.isOption("-o", "--out-dir")) {
             options.outDir = line.nonEmptyValue("--out-dir", "a directory");

@@ -52,6 +52,10 @@ void holdClosedStandardDescriptors() {
 
 }  // namespace
 
+std::string versionLine(std::string_view program) {
+    return std::string(program) + " " CLUSTERSCORE_VERSION "\n";
+}
+
 void onClosedPipe(void (*action)()) {
     closedPipeAction = action;
 }
@@ -105,7 +109,7 @@ int Program::printHelp(std::string_view text) const {
 }
 
 int Program::printVersion() const {
-    return printHelp(std::string(name_) + " " CLUSTERSCORE_VERSION "\n");
+    return printHelp(versionLine(name_));
 }
 
 bool Program::printReport(std::string_view text) const {

@@ -22,8 +22,9 @@
 // `say(message)` writes "PROGRAM: MESSAGE" on standard error in one write, every byte that is
 // not printable ASCII escaped (io/diagnostics.hpp). `printHelp(text)` writes `text` whole on
 // standard output and gives the status of a call that printed it: 0, or 1, without a message,
-// where it could not be written; the converter and the report print their --version the same
-// way, from their argument parsers, and the scorer through `printVersion` ("PROGRAM VERSION").
+// where it could not be written. `versionLine(program)` is the --version of every program,
+// "PROGRAM VERSION" and a line feed: the scorer prints it through `printVersion`, the converter
+// and the report from their argument parsers, and then through `printHelp`.
 // `printReport(text)` writes a call's result on standard output, whole, and says
 // "cannot write the report: REASON" where it could not (false).
 //
@@ -45,6 +46,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace clusterscore {
@@ -78,5 +80,7 @@ class Program {
 // What ends the process where a message or the report meets a closed pipe (EPIPE); nothing by
 // default. Set once, before any thread starts.
 void onClosedPipe(void (*action)());
+
+std::string versionLine(std::string_view program);
 
 }  // namespace clusterscore

@@ -7,14 +7,11 @@
 #include "io/escape.hpp"
 #include "io/given_files.hpp"
 #include "io/open_input.hpp"
+#include "io/program.hpp"
 #include "names/format_table.hpp"
 #include "names/format_words.hpp"
 #include "names/table_options.hpp"
 #include "util/available_cores.hpp"
-
-#ifndef CLUSTERSCORE_VERSION
-#define CLUSTERSCORE_VERSION "unknown"
-#endif
 
 namespace clusterscore::report {
 
@@ -246,7 +243,7 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
                 << kUsageOptionsEnd << columnsHelp() << kUsageTail;
             return std::nullopt;
         } else if (argument == "--version") {
-            out << "clusterscore-report " CLUSTERSCORE_VERSION "\n";
+            out << versionLine("clusterscore-report");
             return std::nullopt;
         } else if (line.isOption("-f", "--format")) {
             options.output = outputFormatNamed(line.value("--format"));
