@@ -265,6 +265,17 @@ TEST_F(ReportCall, TheDetailSinkIsAskedForEveryRunWhenItWantsTheDetail) {
         EXPECT_EQ(details.seen, (std::map<std::size_t, std::string>{{0, "numbered 2 2 A 0"},
                                                                     {1, "tool 2 2 A 2"}}));
     }
+    // Labels' clusters are named by their labels, by identifier and beside a named input.
+    const std::vector<std::int64_t> labels{-4, 9, 9, -4};
+    for (const bool byName : {false, true}) {
+        Counting details;
+        ReportRequest request;
+        request.inputs = {LabelInput{"held", labels, {}, {}}, numbered.input};
+        if (byName) request.inputs.emplace_back(tool.input);
+        request.details = &details;
+        scoreReport(request);
+        EXPECT_EQ(details.seen.at(0), "numbered 2 2 -4 0");
+    }
 }
 
 // A split size of one byte reads every table in ranges of its file side by side, on two
