@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <latch>
 #include <utility>
 
 #include "comparison.hpp"
@@ -148,22 +149,23 @@ RunRow compareBy(const Join& join, std::size_t parts, std::uint32_t rows,
     // counted in `filed`, and a singleton for each reference read that the run lacks. That pays
     // where clusters are large, 64 shared reads each or more on average: only there are the
     // distinct sizes many, the expectation slow, and the counts below 0.2 bytes a read.
-    std::promise<void> counted;
+    std::latch counted(1);  // `filed` is read until then
     std::future<metrics::Expectation> expectation;
     bool early = metricThreads > 1 && columns <= filed.size() / kEarlyExpectationReads;
     if (early) {
         try {
-            expectation = startAsync([&, tasks = pooledHere()] {
-                const OnPool onPool(tasks);
-                std::vector<std::uint64_t> sizes(columns);
+            expectation = startAsync([&, pooled = pooledHere()] {
+                const OnPool samePool(pooled);
+                std::vector<std::uint64_t> sizes;
                 try {
+                    sizes.resize(columns);
                     for (std::uint64_t i = 0; i < filed.size(); ++i)
                         ++sizes[filed[i]];
-                    counted.set_value();
                 } catch (...) {
-                    counted.set_exception(std::current_exception());
+                    counted.count_down();  // the error comes with the expectation
                     throw;
                 }
+                counted.count_down();
                 return metrics::expectationOf(referenceSizes, sizes, row.lacks, referenceReads,
                                               metricThreads);
             });
@@ -171,7 +173,7 @@ RunRow compareBy(const Join& join, std::size_t parts, std::uint32_t rows,
             early = false;  // computed with the other metrics, in turn
         }
     }
-    if (!early) counted.set_value();
+    if (!early) counted.count_down();
 
     Tables tables = ready.get();
     LargeArray<RunColumn>& column = tables.column;
@@ -239,7 +241,7 @@ RunRow compareBy(const Join& join, std::size_t parts, std::uint32_t rows,
                 r, static_cast<std::uint32_t>(columns + lackingReads++), 1});
         }
     }
-    counted.get_future().get();  // `filed` is read until then
+    counted.wait();
     filed.discard();
     tell(rows);
     if (referenceTaken.valid()) referenceTaken.get();  // and its error, if it had one

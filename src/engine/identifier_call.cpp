@@ -11,6 +11,7 @@
 #include "inputs/identifier_reads.hpp"
 #include "io/file_error.hpp"
 #include "names/summaries.hpp"
+#include "util/thread_pool.hpp"
 #include "util/thread_start.hpp"
 
 namespace clusterscore::report {
@@ -77,9 +78,12 @@ ReportTable scoreIdentifiers(const ReportRequest& request, ClusterDetails& detai
     const unsigned threads = request.threads;
     const bool keepClusterNames = details.wanted();
     std::vector<std::string> referenceNotes;
+    // The reference's tasks first, then each run's in turn.
+    ThreadPool pool(std::min(threads, kMostPoolThreads));
     // Where no thread can be had for it, the reference is read by the first run that waits.
     std::shared_future<ReadyReference> reference =
         asyncOrDeferred(true, [&] {
+            const OnPool onPool(pool, 0);
             return prepare(
                 readByIdentifier(
                     request.inputs[0], keepClusterNames, progress,
@@ -92,6 +96,7 @@ ReportTable scoreIdentifiers(const ReportRequest& request, ClusterDetails& detai
     std::vector<InputCounts> counts(runs.size());
     const std::vector<std::exception_ptr> errors =
         eachInParallel(runs.size(), threads, [&](std::size_t i) {
+            const OnPool onPool(pool, static_cast<unsigned>(i + 1));
             const unsigned metricThreads =
                 std::max<unsigned>(1, threads / std::max<std::size_t>(1, runs.size()));
             const IdentifierReads placed = readByIdentifier(

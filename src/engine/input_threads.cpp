@@ -1,39 +1,22 @@
 #include "engine/input_threads.hpp"
 
-#include <algorithm>
-#include <atomic>
-#include <thread>
-
 #include "util/thread_pool.hpp"
-#include "util/thread_start.hpp"
 
 namespace clusterscore::report {
 
 std::vector<std::exception_ptr> eachInParallel(std::size_t count, unsigned threads,
                                                const std::function<void(std::size_t)>& work) {
     std::vector<std::exception_ptr> errors(count);
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
-        for (std::size_t i; (i = next++) < count;) {
-            try {
-                work(i);
-            } catch (...) {
-                errors[i] = std::current_exception();
-            }
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(std::min<std::size_t>(threads, count));
-    for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t) {
+    // Each input on a thread of its own, beside the pool that its tasks go to: never on a thread
+    // of that pool, which its batches would then wait for.
+    const OnPool threadsOfItsOwn(PooledAt{});
+    forEachTask(count, threads, [&](std::size_t i) {
         try {
-            pool.push_back(startThread(worker));
-        } catch (const ThreadStartError&) {
-            break;
+            work(i);
+        } catch (...) {
+            errors[i] = std::current_exception();
         }
-    }
-    worker();
-    for (std::thread& thread : pool)
-        thread.join();
+    });
     return errors;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <latch>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,8 +22,6 @@ namespace clusterscore::report {
 
 namespace {
 
-// Inputs are parsed and sorted on at most this many threads, however many are asked for.
-constexpr unsigned kMostPoolThreads = 256;
 // Runs parsed while the reference is still read, each holding half its reads until then: the
 // first four; later runs wait for the reference, so that many runs on a slow reference (one
 // decompressed, say) do not all hold theirs at once.
@@ -39,8 +38,7 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
     std::vector<NamedReads> read(inputs);
     std::vector<std::vector<std::string>> notes(inputs);
     // Set once the reference is read, or has failed: then the runs may go on.
-    std::promise<void> referenceSettled;
-    const std::shared_future<void> referenceRead = referenceSettled.get_future().share();
+    std::latch referenceRead(1);
     bool referenceUsable = false;  // read, and holding reads
     std::vector<std::uint64_t> sizes;
     std::vector<RunRow> rows(inputs - 1);
@@ -66,9 +64,9 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
         eachInParallel(inputs, threads, [&](std::size_t i) {
             if (i == 0) {
                 struct Settle {
-                    std::promise<void>& settled;
-                    ~Settle() { settled.set_value(); }
-                } settle{referenceSettled};
+                    std::latch& settled;
+                    ~Settle() { settled.count_down(); }
+                } settle{referenceRead};
                 readInput(0);
                 referenceUsable = read[0].reads > 0;
                 if (!referenceUsable) return;
@@ -110,7 +108,8 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
                                     [](const auto& bucket) { return !bucket.empty(); });
                     std::future<std::string> outsideName;
                     if (outside) {
-                        outsideName = asyncOrDeferred(threads > 1, [&] {
+                        outsideName = asyncOrDeferred(threads > 1, [&, pooled = pooledHere()] {
+                            const OnPool samePool(pooled);
                             return firstOutsideName(*file, request.table, placed->extra,
                                                     placed->plan ? &*placed->plan : nullptr,
                                                     placed->firstExtraRange, progress, threads,
@@ -177,6 +176,7 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
                               reference.headerLine == 0 && sizes.at(0) == 1};
     // Labels are no file to read again: as for a cluster file, none is named that way.
     const Input* referenceFile = std::get_if<Input>(&inputList[0]);
+    const OnPool onPool(pool, 0);
     const std::vector<std::string> firstLacking =
         firstLackingNames(referenceFile != nullptr ? *referenceFile : Input{}, request.table,
                           reference, lacking, progress, threads, onThreads(threads));
