@@ -185,9 +185,12 @@ def check_layout(page, work, name):
     shutil.rmtree(profile, ignore_errors=True)
     browser = DevTools("file://" + os.path.abspath(page), profile)
     try:
-        for _ in range(100):
-            if browser.evaluate("document.readyState") == "complete":
-                break
+        # A loaded machine can take the browser many seconds to lay the page out.
+        deadline = time.monotonic() + 60
+        while browser.evaluate("document.readyState") != "complete":
+            if time.monotonic() > deadline:
+                failures.append(f"{name}: the page did not finish loading in 60 s")
+                return failures
             time.sleep(0.05)
         for media, width, seen in LAYOUTS:
             browser.call("Emulation.setDeviceMetricsOverride",
