@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cluster_file.hpp"
 #include "io/file_error.hpp"
 #include "writing/per_cluster_table.hpp"
 #include "writing/report_page.hpp"
