@@ -185,9 +185,11 @@ def check_layout(page, work, name):
     shutil.rmtree(profile, ignore_errors=True)
     browser = DevTools("file://" + os.path.abspath(page), profile)
     try:
-        # A loaded machine can take the browser many seconds to lay the page out.
+        # The browser starts on about:blank, already complete, and a loaded machine can take it
+        # many seconds to load the page itself.
         deadline = time.monotonic() + 60
-        while browser.evaluate("document.readyState") != "complete":
+        loaded = 'document.readyState === "complete" && location.protocol === "file:"'
+        while not browser.evaluate(loaded):
             if time.monotonic() > deadline:
                 failures.append(f"{name}: the page did not finish loading in 60 s")
                 return failures
