@@ -11,14 +11,17 @@
 // What the command line says on standard error goes to `messages`, in input order, whatever the
 // threads: each input's notes and warnings, then its summary line ("NAME: R reads in C
 // clusters; ..."), and a run's warning that the order made a tool's output the reference. The
-// texts carry no program name; nothing is said without a sink. A cluster's detail (the
-// per-cluster table, the report page) goes to `details` when it wants it (`ClusterDetails`).
-// `progress` shows the reading on a terminal; none shows nothing. The engine never writes to
-// standard output or standard error, and never exits.
+// texts carry no program name; nothing is said without a sink. They are said on the calling
+// thread, one at a time, once every input is read. A cluster's detail (the per-cluster table,
+// the report page) goes to `details` when it wants it (`ClusterDetails`). `progress` shows the
+// reading on a terminal; none shows nothing. The engine never writes to standard output or
+// standard error, and never exits.
 //
 // Errors: `InputError` (io/file_error.hpp) for an input that cannot be read or understood, holds
 // no reads, or shares none with the reference, with the texts the command line prints, after the
 // messages of the inputs before it; the first input's error in input order is the one thrown.
+// Labels are named in their errors by their name. `std::invalid_argument` for a request of fewer
+// than two inputs.
 // `ThreadStartError` where no thread can be had at all; an error of a sink goes through as it is.
 // Memory: that of the inputs' readings (see their headers), the reference's held while the runs
 // are scored.
