@@ -18,6 +18,9 @@ template <typename... Writers>
 struct Overloaded : Writers... {
     using Writers::operator()...;
 };
+// Spelled out for compilers that do not deduce an aggregate's template arguments (clang 14).
+template <typename... Writers>
+Overloaded(Writers...) -> Overloaded<Writers...>;
 
 std::string printed(const char* format, double value) {
     char text[40];
