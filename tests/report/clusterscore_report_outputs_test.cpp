@@ -92,20 +92,10 @@ class FifoReader {
 
 // The status of `argv` run with its standard output a pipe whose reading end is closed.
 int statusIntoAClosedPipe(const std::vector<std::string>& argv) {
-    int ends[2];
-    if (::pipe(ends) != 0) return -1;
-    ::close(ends[0]);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(ends[1], 1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
-        test_support::execProgram(argv);
-    }
-    ::close(ends[1]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return test_support::shellStatus(status);
+    test_support::RunOptions options;
+    options.output = test_support::StandardOutput::closedPipe;
+    options.timeoutSeconds = 60;
+    return test_support::runProgram(argv, options).status;
 }
 
 class ReportOutputs : public test_support::TestFolder {
