@@ -228,5 +228,20 @@ void bindReport(py::module_& m) {
     m.def("compare", &compare, py::arg("reference"), py::arg("reference_missing"),
           py::arg("reference_present"), py::arg("run"), py::arg("run_missing"),
           py::arg("run_present"), py::arg("threads"));
+    // The report's columns in order, each with its type's name ("str", "int" or "float") and
+    // its line, for the data frames' columns and dtypes.
+    m.def("report_columns", [] {
+        struct Kind {
+            const char* operator()(std::string RunRow::*) const { return "str"; }
+            const char* operator()(std::uint64_t RunRow::*) const { return "int"; }
+            const char* operator()(float RunRow::*) const { return "float"; }
+            const char* operator()(double metrics::Scores::*) const { return "float"; }
+        };
+        py::list out;
+        for (const ReportColumn& column : reportColumns())
+            out.append(py::make_tuple(py::str(column.name), std::visit(Kind{}, column.field),
+                                      py::str(column.description)));
+        return out;
+    });
     m.def("report", &reportOf, py::arg("inputs"), py::arg("threads"), py::arg("per_cluster"));
 }

@@ -22,13 +22,10 @@ compared; a ValueError, whose text is the command line's message."""
 
 logger = logging.getLogger("clusterscore")
 
-# The columns of the report's table, and their types, as `clusterscore-report` writes them.
-COLUMNS = {
-    "run": str, "reads": int, "clusters": int, "lacks": int, "extra": int,
-    "sensitivity": float, "precision": float, "f_measure": float, "ari": float,
-    "homogeneity": float, "completeness": float, "v_measure": float, "nmi": float,
-    "ami": float, "fmi": float, "split": int, "merged": int,
-}
+# The columns of the report's table, and their types, as `clusterscore-report` writes them:
+# the engine's own list.
+COLUMNS = {name: {"str": str, "int": int, "float": float}[kind]
+           for name, kind, _ in _core.report_columns()}
 PER_CLUSTER_COLUMNS = {
     "run": str, "side": str, "cluster": str, "size": int, "best": str, "overlap": int,
     "partners": int, "lacking": int,

@@ -18,6 +18,8 @@ ROOT = Path(__file__).resolve().parents[2]
 EXAMPLES = ROOT / "examples"
 FIXTURES = ROOT / "tests" / "fixtures"
 BUILD = Path(os.environ.get("CLUSTERSCORE_BUILD", ROOT / "build"))
+# The keys of compare()'s dict, as the JSON report's rows have them; a column added to the
+# report's list must show in the JSON rows too, which the comparison with the program checks.
 KEYS = ["reads", "clusters", "lacks", "extra", "sensitivity", "precision", "f_measure", "ari",
         "homogeneity", "completeness", "v_measure", "nmi", "ami", "fmi", "split", "merged"]
 
