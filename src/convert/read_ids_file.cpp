@@ -1,14 +1,14 @@
 #include "convert/read_ids_file.hpp"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "io/escape.hpp"
@@ -16,7 +16,8 @@
 #include "io/line_scanner.hpp"
 #include "names/cluster_formats.hpp"
 #include "util/available_cores.hpp"
-#include "util/thread_start.hpp"
+#include "util/bounded_queue.hpp"
+#include "util/joined_threads.hpp"
 
 namespace clusterscore {
 
@@ -81,7 +82,6 @@ struct Batch {
         std::size_t index = std::numeric_limits<std::size_t>::max();  // in `names`; none
         std::uint32_t first = 0;                                      // the number it has
     };
-    enum class Stage { free, read, checked };
 
     // By the calling thread: the lines, each with a line feed after it.
     std::string text;
@@ -99,9 +99,6 @@ struct Batch {
     std::string failure;
     // By each thread as it adds its names: the first one listed twice, if any.
     std::vector<Repeat> repeats;
-    // Under the lock.
-    Stage stage = Stage::free;
-    unsigned added = 0;  // threads done adding its names
 
     std::string_view name(std::size_t i) const {
         return std::string_view(text).substr(names[i].start, names[i].length);
@@ -133,13 +130,30 @@ class EarlierIds {
         throw InputError(path_, line, what);
     }
 
-    // The threads' shared state.
+    // A batch handed to a thread: to check, or checked and ready for its names to be added.
+    struct Handed {
+        std::uint64_t index = 0;
+        bool toCheck = false;
+    };
+    // The threads' shared state: the batches, each thread's queue of batches handed to it, and
+    // the queue of batches whose names a thread has added (one entry a thread and batch).
     struct Shared {
-        std::mutex mutex;
-        std::condition_variable changed;
+        explicit Shared(unsigned threads) : ring(2 * threads + 2), added(ring.size() * threads) {
+            for (unsigned t = 0; t < threads; ++t)
+                // Two for each batch in the ring at most: to check, and checked.
+                handed.push_back(std::make_unique<BoundedQueue<Handed>>(2 * ring.size()));
+        }
         std::vector<Batch> ring;
-        bool stopping = false;
-        std::exception_ptr error;  // of a thread
+        std::vector<std::unique_ptr<BoundedQueue<Handed>>> handed;
+        BoundedQueue<std::uint64_t> added;
+        std::mutex mutex;
+        std::exception_ptr error;  // of a thread, under the mutex
+        std::atomic<bool> failed{false};
+        void stop() {
+            for (auto& queue : handed)
+                queue->stop();
+            added.stop();
+        }
     };
     void fill(Batch& batch, std::size_t batchLines, std::uint64_t& count);
     void check(Batch& batch, unsigned threads) const;
@@ -273,54 +287,44 @@ void EarlierIds::add(Batch& batch, unsigned thread) const {
     }
 }
 
-// Thread `thread` checks batches thread, thread + threads, ... and adds the names of its shards
-// of every batch, in order; it checks its next batches while it waits for another's.
+// Thread `thread` checks batches thread, thread + threads, ... as they are handed to it and
+// hands each checked one to every thread; it adds the names of its shards of every batch, in
+// order, as the batches come checked, so that it checks its next batches while it waits for
+// another's.
 void EarlierIds::work(Shared& shared, unsigned thread, unsigned threads) const {
     const std::size_t slots = shared.ring.size();
-    std::uint64_t toCheck = thread;
+    std::vector<std::uint64_t> checked(slots, std::numeric_limits<std::uint64_t>::max());
     try {
-        std::unique_lock lock(shared.mutex);
-        for (std::uint64_t next = 0;; ++next) {
-            // Its own batches up to `next` must be checked before anyone adds `next`; those up to
-            // `threads` after it are checked while they are there.
-            while (toCheck < next + threads) {
-                Batch& batch = shared.ring[toCheck % slots];
-                const auto ready = [&] {
-                    return shared.stopping ||
-                           (batch.index == toCheck && batch.stage == Batch::Stage::read);
-                };
-                if (toCheck <= next) {
-                    shared.changed.wait(lock, ready);
-                } else if (!ready()) {
-                    break;
-                }
-                if (shared.stopping) return;
-                lock.unlock();
+        for (std::uint64_t next = 0;;) {
+            const std::optional<Handed> handed = shared.handed[thread]->pop();
+            if (!handed) return;  // stopped
+            Batch& batch = shared.ring[handed->index % slots];
+            if (handed->toCheck) {
                 check(batch, threads);
-                lock.lock();
-                batch.stage = Batch::Stage::checked;
-                shared.changed.notify_all();
-                toCheck += threads;
+                for (const auto& queue : shared.handed) {
+                    Handed done{handed->index, false};
+                    if (!queue->push(done)) return;
+                }
+                continue;
             }
-            Batch& batch = shared.ring[next % slots];
-            shared.changed.wait(lock, [&] {
-                return shared.stopping ||
-                       (batch.index == next && batch.stage == Batch::Stage::checked);
-            });
-            if (shared.stopping) return;
-            lock.unlock();
-            add(batch, thread);
-            lock.lock();
-            ++batch.added;
-            shared.changed.notify_all();
-            // Nothing after a name listed twice counts, nor after the last batch.
-            if (batch.last || batch.repeats[thread].index != Batch::Repeat{}.index) return;
+            checked[handed->index % slots] = handed->index;
+            for (; checked[next % slots] == next; ++next) {
+                Batch& ready = shared.ring[next % slots];
+                add(ready, thread);
+                // Nothing after a name listed twice counts, nor after the last batch. Known
+                // before the batch is handed back, which the calling thread may then reuse.
+                const bool end = ready.last || ready.repeats[thread].index != Batch::Repeat{}.index;
+                std::uint64_t index = next;
+                if (!shared.added.push(index) || end) return;
+            }
         }
     } catch (...) {
-        const std::lock_guard lock(shared.mutex);
-        if (!shared.error) shared.error = std::current_exception();
-        shared.stopping = true;
-        shared.changed.notify_all();
+        {
+            const std::lock_guard lock(shared.mutex);
+            if (!shared.error) shared.error = std::current_exception();
+        }
+        shared.failed = true;
+        shared.stop();
     }
 }
 
@@ -342,70 +346,65 @@ void EarlierIds::collect(const Batch& batch) {
 }
 
 std::optional<bool> EarlierIds::readThreaded(unsigned threads, std::size_t batchLines) {
-    Shared shared;
-    shared.ring.resize(2 * threads + 2);
+    Shared shared(threads);
     for (Batch& batch : shared.ring)
         batch.repeats.resize(threads);
-    std::vector<std::thread> workers;
+    const std::size_t slots = shared.ring.size();
+    JoinedThreads workers;
     // Stops and joins the threads however this ends; the table counts what they added.
     struct Join {
         Shared& shared;
-        std::vector<std::thread>& workers;
+        JoinedThreads& workers;
         ReadNames& names;
         ~Join() {
-            {
-                const std::lock_guard lock(shared.mutex);
-                shared.stopping = true;
-            }
-            shared.changed.notify_all();
-            for (std::thread& worker : workers)
-                worker.join();
+            shared.stop();
+            workers.join();
             names.endNumbered();
         }
     } join{shared, workers, names_};
-    workers.reserve(threads);
+    const auto rethrowFailure = [&] {
+        const std::lock_guard lock(shared.mutex);
+        std::rethrow_exception(shared.error);
+    };
     for (unsigned thread = 0; thread < threads; ++thread) {
         try {
-            workers.push_back(
-                startThread([this, &shared, thread, threads] { work(shared, thread, threads); }));
+            workers.start([this, &shared, thread, threads] { work(shared, thread, threads); });
         } catch (const ThreadStartError&) {
             return std::nullopt;  // each thread has its share of every batch: all or none
         }
     }
 
-    const std::size_t slots = shared.ring.size();
+    std::vector<unsigned> addedBy(slots, 0);  // threads done adding a batch's names
     std::uint64_t count = names_.size();
     std::uint64_t read = 0;       // batches read
     std::uint64_t collected = 0;  // batches told to the sink
     bool ended = false;
     bool more = false;
-    std::unique_lock lock(shared.mutex);
     while (!ended || collected < read) {
+        while (const std::optional<std::uint64_t> index = shared.added.tryPop())
+            ++addedBy[*index % slots];
+        if (shared.failed) rethrowFailure();
         Batch& head = shared.ring[collected % slots];
-        const auto done = [&] {
-            return shared.error || (collected < read && head.added == threads);
-        };
-        // Waits for the oldest batch only when no other can be read.
-        if (ended || read - collected == slots) shared.changed.wait(lock, done);
-        if (shared.error) std::rethrow_exception(shared.error);
-        if (done()) {
-            lock.unlock();
+        if (collected < read && addedBy[collected % slots] == threads) {
             collect(head);
             more = head.more;
-            lock.lock();
-            head.stage = Batch::Stage::free;
+            addedBy[collected % slots] = 0;
             ++collected;
             continue;
         }
+        // Waits for the oldest batch only when no other can be read.
+        if (ended || read - collected == slots) {
+            const std::optional<std::uint64_t> index = shared.added.pop();
+            if (!index) rethrowFailure();
+            ++addedBy[*index % slots];
+            continue;
+        }
         Batch& batch = shared.ring[read % slots];
-        lock.unlock();
         fill(batch, batchLines, count);
-        lock.lock();
         batch.index = read++;
-        batch.added = 0;
-        batch.stage = Batch::Stage::read;
         ended = batch.last;
-        shared.changed.notify_all();
+        Handed toCheck{batch.index, true};
+        if (!shared.handed[batch.index % threads]->push(toCheck)) rethrowFailure();
     }
     return more;
 }
