@@ -1,9 +1,10 @@
 // End-to-end: what the three programs share around their own work (io/program.hpp,
 // output/stoppable_program.hpp), typed in a shell as a user would: the exit status of a usage
-// error, a missing file, --help and --version, and the messages and statuses where a standard
-// descriptor is closed.
+// error, a missing file, --help and --version (the project's version and commit), and the
+// messages and statuses where a standard descriptor is closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "support/run_binary.hpp"
 #include "support/test_folder.hpp"
+#include "support/version_line.hpp"
 
 namespace clusterscore {
 namespace {
@@ -94,10 +96,28 @@ TEST_F(Programs, UsageErrorsMissingFilesHelpAndVersion) {
         {"clusterscore --help", 0, "", "usage: clusterscore REFERENCE CLUSTERS\n"},
         {"clusterscore-convert -h", 0, "", "Usage: clusterscore-convert [OPTIONS]"},
         {"clusterscore-report --help", 0, "", "Usage: clusterscore-report [OPTIONS]"},
-        {"clusterscore --version", 0, "", "clusterscore " + kVersion + "\n"},
-        {"clusterscore-convert --version", 0, "", "clusterscore-convert " + kVersion + "\n"},
-        {"clusterscore-report --version", 0, "", "clusterscore-report " + kVersion + "\n"},
+        {"clusterscore --version", 0, "", "clusterscore " + kVersion},
+        {"clusterscore-convert --version", 0, "", "clusterscore-convert " + kVersion},
+        {"clusterscore-report --version", 0, "", "clusterscore-report " + kVersion},
     });
+}
+
+// --version of each program is the project's version from CMake and the commit of the source
+// tree where it is a git checkout, the same line for the three.
+TEST_F(Programs, VersionCarriesTheProjectVersionAndCommit) {
+    std::string first;
+    for (const std::string program :
+         {"clusterscore", "clusterscore-convert", "clusterscore-report"}) {
+        SCOPED_TRACE(program);
+        const ProgramRun run = typed(program + " --version");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(
+            test_support::isVersionLine(run.out, program, kVersion, CLUSTERSCORE_SOURCE_DIR));
+        const std::string rest = run.out.substr(std::min(run.out.size(), program.size()));
+        if (first.empty()) first = rest;
+        EXPECT_EQ(rest, first);
+    }
 }
 
 // A closed standard descriptor is held shut: no file that the call opens takes its number, so

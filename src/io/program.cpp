@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "io/build_commit.hpp"
 #include "io/command_line.hpp"
 #include "io/diagnostics.hpp"
 #include "io/file_error.hpp"
@@ -53,7 +54,13 @@ void holdClosedStandardDescriptors() {
 }  // namespace
 
 std::string versionLine(std::string_view program) {
-    return std::string(program) + " " CLUSTERSCORE_VERSION "\n";
+    std::string line = std::string(program) + " " CLUSTERSCORE_VERSION;
+    if (const std::string_view commit = buildCommit(); !commit.empty()) {
+        line += " (commit ";
+        line += commit;
+        line += ')';
+    }
+    return line + "\n";
 }
 
 void onClosedPipe(void (*action)()) {

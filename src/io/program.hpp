@@ -23,8 +23,10 @@
 // not printable ASCII escaped (io/diagnostics.hpp). `printHelp(text)` writes `text` whole on
 // standard output and gives the status of a call that printed it: 0, or 1, without a message,
 // where it could not be written. `versionLine(program)` is the --version of every program,
-// "PROGRAM VERSION" and a line feed: the scorer prints it through `printVersion`, the converter
-// and the report from their argument parsers, and then through `printHelp`.
+// "PROGRAM VERSION (commit COMMIT)" and a line feed, VERSION CMake's PROJECT_VERSION and COMMIT
+// the one the build was made from (io/build_commit.hpp), or "PROGRAM VERSION" alone where the
+// build knew none: the scorer prints it through `printVersion`, the converter and the report
+// from their argument parsers, and then through `printHelp`.
 // `printReport(text)` writes a call's result on standard output, whole, and says
 // "cannot write the report: REASON" where it could not (false).
 //

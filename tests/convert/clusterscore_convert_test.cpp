@@ -12,6 +12,7 @@
 
 #include "support/run_binary.hpp"
 #include "support/test_folder.hpp"
+#include "support/version_line.hpp"
 
 namespace clusterscore {
 namespace {
@@ -675,7 +676,8 @@ TEST_F(ConvertCli, HelpAndVersion) {
     EXPECT_EQ(convert({"truth:a", "-h"}).out, help.out);
     const ProgramRun version = convert({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "clusterscore-convert " CLUSTERSCORE_VERSION "\n");
+    EXPECT_TRUE(test_support::isVersionLine(version.out, "clusterscore-convert",
+                                            CLUSTERSCORE_VERSION, CLUSTERSCORE_SOURCE_DIR));
 }
 
 // The command line as the report reads it: formats refused with the nearest, short options with

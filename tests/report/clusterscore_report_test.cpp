@@ -13,6 +13,7 @@
 #include "support/run_binary.hpp"
 #include "support/tab_fields.hpp"
 #include "support/test_folder.hpp"
+#include "support/version_line.hpp"
 
 namespace clusterscore {
 namespace {
@@ -372,7 +373,8 @@ TEST_F(ReportCli, HelpAndVersion) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     const ProgramRun version = report({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "clusterscore-report " CLUSTERSCORE_VERSION "\n");
+    EXPECT_TRUE(test_support::isVersionLine(version.out, "clusterscore-report",
+                                            CLUSTERSCORE_VERSION, CLUSTERSCORE_SOURCE_DIR));
 }
 
 // Random clusterings, duplicates and odd tokens included: the report's three scores are the
