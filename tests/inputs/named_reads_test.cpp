@@ -7,16 +7,20 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "io/file_error.hpp"
+#include "io/file_ranges.hpp"
 #include "io/shared_progress.hpp"
+#include "names/format_table.hpp"
 #include "support/test_folder.hpp"
 
 namespace clusterscore::report {
@@ -335,6 +339,117 @@ TEST_F(NamedReadsInRanges, ErrorsNameTheirLineAsInOrder) {
     for (const Case& c : cases) {
         check(c);
         EXPECT_NE(readWith(c.format, in("input.tsv"), c.rules, 4, 0).error, "") << c.what;
+    }
+}
+
+// Odd bytes on either side of a seam: the file is padded so that, read in two ranges, the
+// first ends just after `before` and the second starts with `after`. Each case is read in every
+// table format, on two threads (the seam where it is meant) and on more (seams elsewhere),
+// and must give what the order gives.
+struct SeamCase {
+    const char* what;
+    std::string head;  // the file's first bytes, before the padding
+    std::string before;
+    std::string after;
+    TableRules rules;
+};
+
+// A data line of `bytes` bytes (10 or more) for every table format, its names its own.
+std::string paddingLine(const std::string& tag, std::size_t bytes) {
+    return cat({tag, "\t", tag, std::string(bytes - 2 * tag.size() - 2, 'x'), "\n"});
+}
+
+TEST_F(NamedReadsInRanges, OddBytesAtASeamReadAsInOrder) {
+    const std::string bom = "\xef\xbb\xbf";
+    const std::string longName(std::size_t{1} << 20, 'n');  // past a line's bound
+    const std::string nearBound((std::size_t{1} << 20) - 64, 'n');
+    const SeamCase cases[] = {
+        {"a CRLF line before the seam, a CR line after", "", "r1\tc1\r\n", "\r\nr2\tc2\r\n", {}},
+        {"a carriage return that starts the range", "", "r1\tc1\n", "\rr2\tc2\n", {}},
+        {"a carriage return that ends a name after the seam", "", "r1\tc1\n", "r2\r\tc2\n", {}},
+        {"CRLF lines on both sides", "", "r1\tc1\r\nr2\tc1\r\n", "r3\tc1\r\nr4\tc2\r\n", {}},
+        {"a byte-order mark that starts the range", "", "r1\tc1\n", bom + "r2\tc1\n", {}},
+        {"a byte-order mark at the start, and one after the seam",
+         bom,
+         "r1\tc1\n",
+         bom + "r1\tc1\n",
+         {}},
+        {"a byte-order mark before a comment after the seam",
+         "",
+         "r1\tc1\n",
+         bom + "# not a comment here\n",
+         {}},
+        {"a comment line that starts the range", "", "r1\tc1\n", "# a comment\nr2\tc1\n", {}},
+        {"a comment line that ends the first range", "", "r1\tc1\n# a comment\n", "r2\tc1\n", {}},
+        {"a header line that starts the range: data there",
+         "",
+         "r1\tc1\n",
+         "read\tlabel\nr2\tc1\n",
+         {}},
+        {"a header first and a header-like line after the seam",
+         "read\tlabel\n",
+         "r1\tc1\n",
+         "read_id\ttaxon\nr2\tc2\n",
+         {}},
+        {"the header skipped by the rule, a header-like line after the seam", "first\tline\n",
+         "r1\tc1\n", "read\tlabel\n", rulesOf(HeaderRule::skip)},
+        {"the header kept by the rule, a header-like line after the seam", "read\tlabel\n",
+         "r1\tc1\n", "read\tlabel\n", rulesOf(HeaderRule::keep)},
+        {"columns by name, a header-like line after the seam", "read\tlabel\n", "r1\tc1\n",
+         "label\tread\nr2\tc2\n", rulesOf(HeaderRule::detect, "read", "label")},
+        {"columns by number, a wider line after the seam", "", "r1\tc1\tz\n", "r2\tc2\tz\tw\n",
+         rulesOf(HeaderRule::detect, "2", "1")},
+        {"a read repeated across the seam", "", "r1\tc1\n", "r1\tc2\n", {}},
+        {"a read repeated across the seam, in one cluster", "", "r1\tc1\n", "r1\tc1\n", {}},
+        {"a cluster open on both sides of the seam",
+         "",
+         "c1\tr1\nc1\tr2\n",
+         "c1\tr3\nc2\tr4\n",
+         {}},
+        {"a label first seen before the seam and used again after",
+         "",
+         "r1\tlate\n",
+         "r2\tlate\nr3\tother\n",
+         {}},
+        {"a line without a tab after the seam", "", "r1\tc1\n", "lonely\nr2\tc1\n", {}},
+        {"a line of three columns after the seam", "", "r1\tc1\n", "r2\tc1\textra\n", {}},
+        {"a tab alone after the seam", "", "r1\tc1\n", "\t\nr2\tc1\n", {}},
+        {"an empty name after the seam", "", "r1\tc1\n", "\tc1\n", {}},
+        {"an empty line that starts the range", "", "r1\tc1\n", "\nr2\tc1\n", {}},
+        {"empty lines on both sides", "", "r1\tc1\n\n\n", "\n\nr2\tc1\n", {}},
+        {"an empty line of a CR alone on both sides", "", "r1\tc1\n\r\n", "\r\nr2\tc1\n", {}},
+        {"a long line after the seam, near the bound",
+         "",
+         "r1\tc1\n",
+         "r2\t" + nearBound + "\n",
+         {}},
+        {"a line past the bound after the seam", "", "r1\tc1\n", "r2\t" + longName + "\n", {}},
+        {"a line past the bound before the seam", "", "r1\t" + longName + "\n", "r2\tc1\n", {}},
+    };
+    const std::string path = in("input.tsv");
+    for (const SeamCase& c : cases) {
+        // The two sides padded to one size, so that two ranges meet at the seam.
+        const std::string first = c.head + c.before;
+        const std::size_t size = std::max(first.size(), c.after.size()) + 16;
+        const std::string text = cat({c.head, paddingLine("padA", size - first.size()), c.before,
+                                      c.after, paddingLine("padB", size - c.after.size())});
+        writeFile(path, text);
+        const std::optional<FileRanges> file = FileRanges::open(path);
+        ASSERT_TRUE(file.has_value());
+        ASSERT_EQ(file->cutsAfterLineFeeds(2).front(), size) << c.what;
+        for (const InputFormat format :
+             {InputFormat::mmseqs, InputFormat::truth, InputFormat::truthReversed}) {
+            const std::string what = cat({c.what, ", ", formatEntry(format).name});
+            const Outcome inOrder = readWith(format, path, c.rules, 1, kInOrder);
+            for (const unsigned threads : {2u, 3u, 4u}) {
+                const Outcome inRanges = readWith(format, path, c.rules, threads, 0);
+                EXPECT_EQ(inRanges, inOrder) << what << ", " << threads << " threads";
+                // Where the order reads it, the ranges do too, none handed back.
+                if (threads == 2 && inOrder.error.empty()) {
+                    EXPECT_EQ(inRanges.ranges, 2u) << what;
+                }
+            }
+        }
     }
 }
 
