@@ -6,8 +6,9 @@
 # TARGETs (default: all): scores (the scorer against the reference implementation), and
 # convert_cdhit, convert_uc, convert_mmseqs, convert_truth, convert_truth_rev, convert_reads
 # (clusterscore-convert's readers), command_line (both programs' arguments), columns (truth
-# tables read by --columns) and report_detail (clusterscore-report's per-cluster table and
-# page, against its scores). Each target's corpus lives in fuzz/corpus-work/TARGET/ (not
+# tables read by --columns), report_detail (clusterscore-report's per-cluster table and
+# page, against its scores) and engine (the report's call on a reference and runs in every
+# format, their tables read in ranges against in order). Each target's corpus lives in fuzz/corpus-work/TARGET/ (not
 # committed) and starts from the fixture files and the regression inputs
 # (tests/fixtures/regressions/ for scores, tests/fixtures/regressions/TARGET/ for the others);
 # crashes are written to fuzz/corpus-work/findings/ and copied to the target's regression
@@ -20,7 +21,7 @@ workers=${2:-1}
 ((workers >= 1 && workers <= 3)) || { echo "WORKERS must be 1 to 3" >&2; exit 2; }
 shift $(($# < 2 ? $# : 2))
 all=(scores convert_cdhit convert_uc convert_mmseqs convert_truth convert_truth_rev convert_reads
-    command_line columns report_detail)
+    command_line columns report_detail engine)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 
@@ -68,6 +69,34 @@ seed_convert() {
     return 0
 }
 
+# Seeds of the report's call: two bytes of choices (the formats of the reference, the first
+# run and the second, the header rule, the columns and the threads; see fuzz/fuzz_engine.cpp),
+# then the inputs, each after a 0x00 byte.
+seed_engine() {
+    local corpus=$1 convert=$fixtures/convert
+    # name, first byte (reference | run << 3 | header << 6), second byte (second run | columns
+    # << 3 | threads << 5), in octal, then the reference, the first run and the second run
+    local seeds=(
+        "truth-mmseqs-cdhit 023 040 $convert/truth.tsv $convert/clu.tsv $convert/run.clstr"
+        "truth-uc-truthrev 013 204 $convert/truth.tsv $convert/run.uc $convert/truth_rev.tsv"
+        "truthrev-truth 034 006 $convert/truth_rev.tsv $convert/truth.tsv /dev/null"
+        "mmseqs-truth 032 006 $convert/clu.tsv $convert/truth.tsv /dev/null"
+        "cdhit-mmseqs 020 006 $fixtures/cdhit.clstr $fixtures/mmseqs.tsv /dev/null"
+        "uc-cdhit-mmseqs 001 002 $fixtures/vsearch.uc $fixtures/cdhit.clstr $fixtures/mmseqs.tsv"
+        "clusters-mmseqs-table 025 003 $fixtures/reference.txt $fixtures/mmseqs_numbers.tsv $fixtures/table.tsv"
+        "header-clusters 053 006 $fixtures/table_with_header.tsv $fixtures/clusters.txt /dev/null"
+        "header-kept 223 006 $fixtures/table_with_header.tsv $fixtures/mmseqs_numbers.tsv /dev/null"
+        "header-skipped 133 006 $fixtures/table_with_header.tsv $fixtures/table.tsv /dev/null"
+        "columns-by-number 033 016 $convert/truth_rev.tsv $convert/truth.tsv /dev/null"
+    )
+    local seed name first second reference run second_run
+    for seed in "${seeds[@]}"; do
+        read -r name first second reference run second_run <<<"$seed"
+        { printf "\\$first\\$second"; cat "$reference"; printf '\0'; cat "$run"; printf '\0'
+            cat "$second_run"; } >"$corpus/seed-$name"
+    done
+}
+
 for target in "${targets[@]}"; do
     corpus="$work/$target"
     mkdir -p "$corpus"
@@ -97,6 +126,7 @@ for target in "${targets[@]}"; do
                 done
             done
             ;;
+        engine) seed_engine "$corpus" ;;
         *) echo "unknown target $target" >&2; exit 2 ;;
     esac
     # Regression inputs: the scorer's in regressions/, each converter target's in a folder of
@@ -108,6 +138,7 @@ for target in "${targets[@]}"; do
     fi
     dict=fuzz/tokens.dict
     [[ $target != scores && $target != report_detail ]] && dict=fuzz/convert.dict
+    [[ $target == engine ]] && dict=fuzz/engine.dict
     echo "== fuzzing $target for $seconds s"
     status=0
     "$build/fuzz/fuzz_$target" "$corpus" -dict="$dict" -max_len=4096 \
