@@ -36,7 +36,7 @@ template <typename Label>
 LabelCodes codesByOffset(std::span<const Label> labels, Label least, std::uint64_t span,
                          unsigned threads) {
     LabelCodes out;
-    out.codes.resize(labels.size());
+    out.codes = LargeArray<std::uint32_t>(labels.size());
     out.count = static_cast<std::uint32_t>(span + 1);
     const Slices slices(labels.size(), threads);
     forEachTask(slices.count, threads, [&](std::size_t slice) {
@@ -50,7 +50,7 @@ LabelCodes codesByOffset(std::span<const Label> labels, Label least, std::uint64
 template <typename Label>
 LabelCodes codesByHash(std::span<const Label> labels, Label least) {
     LabelCodes out;
-    out.codes.resize(labels.size());
+    out.codes = LargeArray<std::uint32_t>(labels.size());
     std::vector<std::uint64_t> keys(std::size_t{1} << 16);
     std::vector<std::uint32_t> values(keys.size(), kNoCode);
     unsigned shift = 64 - 16;
@@ -156,7 +156,7 @@ ContingencyTable labelTable(const LabelCodes& reference, const LabelCodes& run, 
         rowStart[r + 1] = at;
     }
     // The run's codes in order of their reference cluster.
-    std::vector<std::uint32_t> byRow(items);
+    LargeArray<std::uint32_t> byRow(items);
     forEachTask(slices.count, threads, [&](std::size_t slice) {
         std::vector<std::uint32_t>& next = rowCounts[slice];
         for (std::size_t i = slices.begin(slice); i < slices.end(slice); ++i) {

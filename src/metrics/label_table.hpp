@@ -12,7 +12,8 @@
 // the items, and each row's cells are counted in one array of the run's clusters, rows shared
 // among the threads; the cells come out by row. Memory: 4 bytes an item for each side's codes
 // and 4 more for the ordering, beside the table, and 4 bytes a reference cluster for each
-// thread. The sides must have one length, at most kMaxItems (std::invalid_argument otherwise).
+// thread; the large arrays are written first by the threads that use them, so that their pages
+// are found side by side. The sides must have one length, at most kMaxItems (std::invalid_argument otherwise).
 // The table is the same for any number of threads.
 #pragma once
 
@@ -21,11 +22,12 @@
 #include <vector>
 
 #include "metrics/contingency_table.hpp"
+#include "util/large_buffer.hpp"
 
 namespace clusterscore::metrics {
 
 struct LabelCodes {
-    std::vector<std::uint32_t> codes;  // by item
+    LargeArray<std::uint32_t> codes;  // by item
     std::uint32_t count = 0;           // codes in use are below this
 };
 
