@@ -92,6 +92,16 @@ TEST_F(Programs, UsageErrorsMissingFilesHelpAndVersion) {
          "clusterscore-convert: missing.tsv: No such file or directory", ""},
         {"clusterscore-report missing.txt run.txt", 1,
          "clusterscore-report: missing.txt: No such file or directory", ""},
+        // The report's pipeline options keep the statuses, and -q the error's line.
+        {"clusterscore-report --multiqc scores.tsv ref.txt run.txt", 2,
+         "clusterscore-report: --multiqc \"scores.tsv\"", ""},
+        {"clusterscore-report -o ref.txt ref.txt run.txt", 2,
+         "clusterscore-report: --output \"ref.txt\" would replace the input", ""},
+        {"clusterscore-report -q ref.txt --runs-from missing.txt", 1,
+         "clusterscore-report: missing.txt: No such file or directory", ""},
+        {"clusterscore-report -q -o out.tsv --multiqc out_mqc.tsv ref.txt missing.txt", 1,
+         "clusterscore-report: missing.txt: No such file or directory", ""},
+        {"clusterscore-report -q -o out.tsv --multiqc out_mqc.json ref.txt run.txt", 0, "", ""},
 
         {"clusterscore --help", 0, "", "usage: clusterscore REFERENCE CLUSTERS\n"},
         {"clusterscore-convert -h", 0, "", "Usage: clusterscore-convert [OPTIONS]"},
@@ -140,6 +150,11 @@ TEST_F(Programs, ClosedStandardDescriptors) {
         {"clusterscore ref.txt - <&-", 1, "clusterscore: standard input: Bad file descriptor", ""},
         {"clusterscore-report ref.txt - <&-", 1,
          "clusterscore-report: standard input: Bad file descriptor", ""},
+        {"clusterscore-report ref.txt --runs-from - <&-", 1,
+         "clusterscore-report: standard input: Bad file descriptor", ""},
+        // With -o FILE the report needs no standard output.
+        {"clusterscore-report -o out.tsv ref.txt run.txt >&-", 0,
+         "clusterscore-report: ref.txt: 5 reads in 2 clusters (the reference)", ""},
         {"clusterscore-convert -o out truth:truth.tsv truth:- <&-", 1,
          "clusterscore-convert: standard input: Bad file descriptor", ""},
 

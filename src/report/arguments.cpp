@@ -5,13 +5,16 @@
 
 #include "comparing/report_columns.hpp"
 #include "io/escape.hpp"
+#include "io/file_error.hpp"
 #include "io/given_files.hpp"
 #include "io/open_input.hpp"
 #include "io/program.hpp"
 #include "names/format_table.hpp"
 #include "names/format_words.hpp"
 #include "names/table_options.hpp"
+#include "report/runs_list.hpp"
 #include "util/available_cores.hpp"
+#include "writing/multiqc_table.hpp"
 
 namespace clusterscore::report {
 
@@ -46,8 +49,18 @@ Options:
       --html FILE      write a report page to FILE: the table, charts of the scores, of
                        recovery by cluster size, of the largest reference clusters' splits
                        and of the run clusters that merge the most; one file, no network
-      --force          let --per-cluster and --html replace a file that is not an earlier
-                       output of the same option
+  -o, --output FILE    write the table of runs to FILE, whole, as the files below, instead
+                       of standard output ("-", the default)
+      --multiqc FILE   write the table as MultiQC custom content to FILE too, its name ending
+                       in _mqc.tsv or _mqc.json, as MultiQC looks for them
+      --runs-from FILE read more runs from FILE ("-": standard input), one
+                       [NAME=][FORMAT:]FILE a line, after those given here; blank lines and
+                       lines starting with # are skipped, and each FILE is found from the
+                       current directory, as here, not from FILE's
+  -q, --quiet          say only warnings and errors on standard error: no line per input,
+                       no notes, no progress
+      --force          let -o, --multiqc, --per-cluster and --html replace a file that is not
+                       an earlier output of the same option
 )";
 
 constexpr std::string_view kUsageOptionsEnd = R"(  -h, --help           show this help and exit
@@ -73,8 +86,9 @@ shares reads with) and lacking (its reads that the other side does not list). Su
 run's reference rows, overlap is the sum behind its sensitivity; over its run rows, the sum
 behind its precision.
 
-Files given to --per-cluster and --html appear whole when the call succeeds, all of them
-before the table of runs is printed, and are left as they were when it fails or is stopped.
+Files given to -o, --multiqc, --per-cluster and --html appear whole when the call succeeds,
+all of them before the table of runs is printed, and are left as they were when it fails or
+is stopped.
 Each replaces an earlier output of its option, or an empty file; any other file only with
 --force. A FIFO, a device or /dev/stdout is written in place once the rest is done.
 
@@ -84,10 +98,14 @@ An input error, an empty reference, an empty run, or a run that shares no read w
 reference fails the call, and nothing is printed on standard output. A truth table given after
 a tool's output gets a warning: the first input is the reference.
 
-Exit status: 0 on success, 1 on an input or output error, 2 on a usage error.
+Exit status: 0 on success (and for --help and --version), 1 on an input or output error (a
+--runs-from list that cannot be read too), 2 on a usage error (a bad line of a --runs-from
+list too), 128+N when stopped by signal N, with every file to write left as it was.
 
-Example:
+Examples:
   clusterscore-report truth:truth.tsv cdhit:run.clstr uc:run.uc mmseqs:clu.tsv
+  clusterscore-report -q -o scores.tsv --multiqc scores_mqc.tsv truth:truth.tsv \
+      --runs-from runs.txt
 )";
 
 // The columns, each with its line from comparing/report_columns.hpp, laid out as the options
@@ -218,6 +236,37 @@ unsigned threadsNamed(const std::string& text) {
     return threads;
 }
 
+// The file that --multiqc names, refused where MultiQC would not look for it.
+std::string multiqcPathNamed(const std::string& path) {
+    if (multiqcFormOf(path)) return path;
+    std::string stem = path;
+    for (const std::string_view ending : {".tsv", ".json", ".txt", "_mqc"}) {
+        if (stem.ends_with(ending) && stem.size() > ending.size())
+            stem.resize(stem.size() - ending.size());
+    }
+    throw UsageError{"--multiqc " + quoteBytes(path) +
+                     ": MultiQC reads a table only from a file whose name ends in _mqc.tsv or "
+                     "_mqc.json: give, say, " +
+                     quoteBytes(stem + "_mqc.tsv")};
+}
+
+// The runs that --runs-from lists, each read as an argument, after `given`.
+void addListedRuns(const std::string& listPath, std::vector<GivenInput>& given) {
+    const std::string shown = listPath == kStandardInputPath ? kStandardInputName : listPath;
+    for (const ListedRun& listed : readRunsList(listPath)) {
+        try {
+            given.push_back(parseInput(listed.argument));
+        } catch (const UsageError& error) {
+            throw UsageError{fileMessage(shown, listed.line, error.message)};
+        }
+        if (listPath == kStandardInputPath && given.back().input.path == kStandardInputPath) {
+            throw UsageError{fileMessage(shown, listed.line,
+                                         "\"-\" reads standard input, which holds this list: "
+                                         "give the run's file")};
+        }
+    }
+}
+
 std::string outputPathNamed(const std::string& path, std::string_view option) {
     if (path.empty() || path == kStandardInputPath) {
         throw UsageError{std::string(option) + " takes the path of a file to write, not " +
@@ -233,11 +282,11 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
     options.commandLine.assign(argv, argv + argc);
     CommandLine line(argc, argv);
     std::vector<GivenInput> given;
+    std::string runsFrom;  // --runs-from: none when empty
     while (line.next()) {
         const std::string_view argument = line.argument();
         if (line.isOperand()) {
             given.push_back(parseInput(argument));
-            options.inputs.push_back(given.back().input);
         } else if (argument == "-h" || argument == "--help") {
             out << kUsageHead << formatsHelp(true) << kUsageOptions << kTableOptionsHelp
                 << kUsageOptionsEnd << columnsHelp() << kUsageTail;
@@ -253,15 +302,40 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
             options.perClusterPath = outputPathNamed(line.value("--per-cluster"), "--per-cluster");
         } else if (line.isOption("", "--html")) {
             options.htmlPath = outputPathNamed(line.value("--html"), "--html");
+        } else if (line.isOption("-o", "--output")) {
+            const std::string path = line.nonEmptyValue("--output", "a file, or \"-\"");
+            options.tablePath = path == kStandardInputPath ? "" : path;
+        } else if (line.isOption("", "--multiqc")) {
+            options.multiqcPath = multiqcPathNamed(line.value("--multiqc"));
+        } else if (line.isOption("", "--runs-from")) {
+            runsFrom = line.nonEmptyValue("--runs-from", "a file, or \"-\"");
+        } else if (argument == "-q" || line.isFlag("--quiet")) {
+            options.quiet = true;
         } else if (line.isFlag("--force")) {
             options.force = true;
         } else if (!readTableOption(line, options.table)) {
             throw UsageError{"unknown option " + quoteBytes(argument)};
         }
     }
+    if (!runsFrom.empty()) {
+        if (given.empty()) {
+            throw UsageError{"no reference given: give REFERENCE before --runs-from's runs"};
+        }
+        for (const GivenInput& each : given) {
+            if (runsFrom == kStandardInputPath && each.input.path == kStandardInputPath) {
+                throw UsageError{
+                    "standard input (\"-\") can be read only once: --runs-from - "
+                    "reads the list of runs from it, so give no input \"-\""};
+            }
+        }
+        addListedRuns(runsFrom, given);
+    }
+    for (const GivenInput& each : given)
+        options.inputs.push_back(each.input);
     if (options.inputs.size() < 2) {
         throw UsageError{options.inputs.empty() ? "no input given: give REFERENCE RUN..."
-                                                : "no run given: give REFERENCE RUN..."};
+                         : runsFrom.empty()     ? "no run given: give REFERENCE RUN..."
+                                            : "no run given: the list of --runs-from holds none"};
     }
     std::vector<InputFormat> formats;
     int standardInputs = 0;

@@ -10,9 +10,12 @@
 // format, and otherwise the argument is FILE whole. It prints the help or the version to `out`
 // and returns nullopt when asked for either. A command line that cannot be run throws
 // `UsageError` (among them one file given for both --per-cluster and --html, or either given
-// as "-"). Paths are looked at on disk by a stat only, never opened: for the existing files,
-// and for the notes, which say that an unnamed pipe (/dev/fd/N) is listed as its path and that
-// one file is given twice.
+// as "-", and a --multiqc file whose name MultiQC would not look for). Paths are looked at on
+// disk by a stat only, never opened: for the existing files, and for the notes, which say that
+// an unnamed pipe (/dev/fd/N) is listed as its path and that one file is given twice.
+// --runs-from's list (report/runs_list.hpp) is the one file read here: its runs follow the
+// command line's, each line read as an argument is, and a line that cannot be is a usage error
+// that names the list and the line; a list that cannot be read throws its `InputError`.
 #pragma once
 
 #include <optional>
@@ -33,7 +36,10 @@ struct Options {
     TableRules table;            // --header, --no-header and --columns
     std::string perClusterPath;  // --per-cluster: none when empty
     std::string htmlPath;        // --html: none when empty
+    std::string tablePath;       // -o: the report's file; empty: standard output
+    std::string multiqcPath;     // --multiqc: none when empty
     bool force = false;          // --force: the outputs may replace files that are not theirs
+    bool quiet = false;          // -q: only warnings and errors on standard error
     std::vector<Input> inputs;
     std::vector<std::string> commandLine;  // the call's arguments as given, program first
     std::vector<std::string> notes;        // "note: ..." and "warning: ...", to print first

@@ -1,18 +1,12 @@
 #include "report/detail_outputs.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <future>
-#include <optional>
 
-#include "io/escape.hpp"
 #include "io/file_error.hpp"
-#include "io/open_input.hpp"
-#include "output/output_target.hpp"
 #include "util/thread_start.hpp"
 #include "writing/per_cluster_table.hpp"
 #include "writing/report_page.hpp"
@@ -42,80 +36,6 @@ PageCall pageCallOf(const Options& options) {
     return call;
 }
 
-// The bytes of an existing output read to tell whether an earlier call wrote it.
-constexpr std::size_t kRecognisedWithin = 1024;
-
-bool isEarlierTable(const std::string& start) {
-    return start.starts_with(kPerClusterHeader);
-}
-
-bool isEarlierPage(const std::string& start) {
-    return start.starts_with("<!DOCTYPE html>") &&
-           (start.find(kPageGeneratorMark) != std::string::npos ||
-            start.find(kPageTitleMark) != std::string::npos);
-}
-
-// An output of the call, as it stands before anything is written.
-struct PlannedOutput {
-    std::string path;
-    std::string_view option;
-    OutputTarget where;
-};
-
-// Refuses `output` when writing it would replace one of the inputs, or the file that an input
-// reads through standard input.
-void checkNotAnInput(const PlannedOutput& output, const std::vector<Input>& inputs) {
-    for (const Input& input : inputs) {
-        if (input.path == kStandardInputPath) {
-            struct stat status {};
-            if (output.where.kind == TargetKind::regular && ::fstat(0, &status) == 0 &&
-                S_ISREG(status.st_mode) && status.st_dev == output.where.device &&
-                status.st_ino == output.where.inode) {
-                throw UsageError{std::string(output.option) + " " + quoteBytes(output.path) +
-                                 " would replace standard input, which the input \"-\" reads: "
-                                 "give it another file"};
-            }
-            continue;
-        }
-        std::error_code error;
-        if (input.path == output.path ||
-            std::filesystem::equivalent(input.path, output.path, error)) {
-            throw UsageError{std::string(output.option) + " " + quoteBytes(output.path) +
-                             " would replace the input " + quoteBytes(input.path) +
-                             ": give it another file"};
-        }
-    }
-}
-
-// Refuses to replace a file that is neither empty nor an earlier output of the same option,
-// unless told to (--force): a path that was meant as an input, say, after an option whose own
-// file was left out.
-void checkReplaceable(const PlannedOutput& output, bool (*isEarlier)(const std::string&),
-                      std::string_view earlier, bool force) {
-    if (force || output.where.kind != TargetKind::regular) return;
-    std::error_code error;
-    if (std::filesystem::file_size(output.path, error) == 0 && !error) return;
-    if (isEarlier(fileStart(output.path, kRecognisedWithin))) return;
-    throw UsageError{std::string(output.option) + " " + quoteBytes(output.path) +
-                     " would replace a file that is not " + std::string(earlier) +
-                     ": give --force to replace it, or remove it first"};
-}
-
-// Whether two outputs would be written to one file: the same file where one stands, the same
-// name in the same folder where none does yet. In-place targets (a device, say) may be shared.
-bool sameFile(const PlannedOutput& one, const PlannedOutput& other) {
-    if (one.where.kind == TargetKind::absent && other.where.kind == TargetKind::absent) {
-        namespace fs = std::filesystem;
-        const fs::path a(one.path), b(other.path);
-        std::error_code error;
-        return a.filename() == b.filename() &&
-               fs::equivalent(a.parent_path().empty() ? "." : a.parent_path(),
-                              b.parent_path().empty() ? "." : b.parent_path(), error);
-    }
-    return one.where.kind == TargetKind::regular && other.where.kind == TargetKind::regular &&
-           one.where.sameFileAs(other.where);
-}
-
 // Appends the file at `path` to `out`.
 void appendFile(const std::string& path, const std::string& shown, OutputFile& out) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -142,20 +62,6 @@ DetailOutputs::DetailOutputs(const Options& options, StagedOutputs& staged)
       gzip_(compressedPath(options.perClusterPath)),
       staged_(staged) {
     const std::size_t runs = options.inputs.size() - 1;
-    std::optional<PlannedOutput> table, page;
-    if (!options.perClusterPath.empty())
-        table = {options.perClusterPath, "--per-cluster", examineTarget(options.perClusterPath)};
-    if (!options.htmlPath.empty())
-        page = {options.htmlPath, "--html", examineTarget(options.htmlPath)};
-    if (table) checkNotAnInput(*table, options.inputs);
-    if (page) checkNotAnInput(*page, options.inputs);
-    if (table && page && sameFile(*table, *page)) {
-        throw UsageError{"--per-cluster " + quoteBytes(table->path) + " and --html " +
-                         quoteBytes(page->path) + " name the same file: give each its own"};
-    }
-    if (table)
-        checkReplaceable(*table, isEarlierTable, "an earlier per-cluster table", options.force);
-    if (page) checkReplaceable(*page, isEarlierPage, "an earlier report page", options.force);
     if (!options.perClusterPath.empty()) {
         table_ = staged.create(options.perClusterPath);
         table_->append(perClusterHead(gzip_));

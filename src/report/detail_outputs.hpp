@@ -1,15 +1,10 @@
 // The files that show each run's clusters: the per-cluster table (--per-cluster) and the report
 // page (--html), written whole or not at all.
 //
-// `DetailOutputs(options, staged)` first refuses, as a usage error, an output that would
-// replace an input (by path, as the same file, or as the file on standard input that the input
-// "-" reads), two outputs that are one file under two names, and, without --force, an output
-// that would replace a file that is neither empty nor an earlier output of its option (a
-// per-cluster table starts with its header line, inflated where compressed; a page starts with
-// "<!DOCTYPE html>" and names clusterscore-report as its generator or in its title in its first
-// KiB). Then it creates the files at once in `staged` (output/staged_outputs.hpp), so that a
-// path that cannot be written fails before any input is read; a FIFO, a device or /dev/stdout
-// is written in place, never replaced. As the engine's `ClusterDetails`
+// `DetailOutputs(options, staged)` creates the files at once in `staged`
+// (output/staged_outputs.hpp), so that a path that cannot be written fails before any input is
+// read; report/output_checks.hpp has checked what they may replace. A FIFO, a device or
+// /dev/stdout is written in place, never replaced. As the engine's `ClusterDetails`
 // (engine/report_call.hpp), `sinkFor(run, ...)` gives the detail sink of a run's comparison
 // (comparing/run_comparison.hpp): it writes the run's rows of the table, the first run's into the
 // file itself and every other's into a scratch file of its own, since runs are scored side by side,

@@ -38,52 +38,12 @@ std::string jsonNumber(double value) {
     return std::isnan(value) ? "null" : printed("%.17g", value);
 }
 
-// A JSON string. Well-formed UTF-8 is written as it is, control characters, the quote and the
-// backslash escaped; a byte that is not UTF-8 is written as the code point of its number,
-// "\u00ff" for 0xff, as Latin-1 would read it, so that the text always parses.
-std::string jsonString(std::string_view text) {
-    std::string quoted = "\"";
-    const auto escape = [&](unsigned char byte) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-        quoted += escaped;
-    };
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = utf8SequenceLength(text, at);
-        const auto c = static_cast<unsigned char>(text[at]);
-        if (length == 0) {
-            escape(c);
-            ++at;
-            continue;
-        }
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += static_cast<char>(c);
-        } else if (c < 0x20) {
-            escape(c);
-        } else {
-            quoted.append(text, at, length);
-        }
-        at += length;
-    }
-    return quoted + "\"";
-}
-
 // A cell as tsv and text write it.
 std::string plainCell(const ColumnValue& value) {
     return std::visit(Overloaded{[](std::string_view name) { return tableCell(name); },
                                  [](std::uint64_t count) { return std::to_string(count); },
                                  [](float score) { return scoreText(score); },
                                  [](double metric) { return metricText(metric); }},
-                      value);
-}
-
-// A value as JSON writes it: a score as its exact double.
-std::string jsonValue(const ColumnValue& value) {
-    return std::visit(Overloaded{[](std::string_view name) { return jsonString(name); },
-                                 [](std::uint64_t count) { return std::to_string(count); },
-                                 [](float score) { return jsonNumber(static_cast<double>(score)); },
-                                 [](double metric) { return jsonNumber(metric); }},
                       value);
 }
 
@@ -171,6 +131,57 @@ std::string formatReport(OutputFormat format, const ReferenceSummary& reference,
             return text(rows);
     }
     return {};
+}
+
+std::string jsonString(std::string_view text) {
+    std::string quoted = "\"";
+    const auto escape = [&](unsigned char byte) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+        quoted += escaped;
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8SequenceLength(text, at);
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (length == 0) {
+            escape(c);
+            ++at;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += static_cast<char>(c);
+        } else if (c < 0x20) {
+            escape(c);
+        } else {
+            quoted.append(text, at, length);
+        }
+        at += length;
+    }
+    return quoted + "\"";
+}
+
+std::string jsonValue(const ColumnValue& value) {
+    return std::visit(Overloaded{[](std::string_view name) { return jsonString(name); },
+                                 [](std::uint64_t count) { return std::to_string(count); },
+                                 [](float score) { return jsonNumber(static_cast<double>(score)); },
+                                 [](double metric) { return jsonNumber(metric); }},
+                      value);
+}
+
+bool isEarlierReport(std::string_view start) {
+    const std::string_view line = start.substr(0, start.find('\n'));
+    if (line.starts_with("{\"reference\": ")) return true;
+    // The header line of tsv or text: the names of columns apart by tabs or spaces, run first.
+    if (!line.starts_with("run")) return false;
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t end = std::min(line.find_first_of("\t ", at), line.size());
+        const std::string_view word = line.substr(at, end - at);
+        const auto named = [&](const ReportColumn& column) { return column.name == word; };
+        if (std::ranges::none_of(reportColumns(), named)) return false;
+        at = std::min(line.find_first_not_of("\t ", end), line.size());
+    }
+    return true;
 }
 
 }  // namespace clusterscore::report

@@ -12,10 +12,16 @@
 // precision ("%.17g") in JSON. Names are written as given in tsv and text (a tab or a line feed
 // in one becomes a space, so that rows stay rows), and as JSON strings in JSON: well-formed UTF-8
 // as it is, control characters escaped, and a byte that is not UTF-8 as the code point of its
-// number ("\u00ff" for 0xff, Latin-1's reading), so that the JSON always parses.
+// number ("\u00ff" for 0xff, Latin-1's reading), so that the JSON always parses. `jsonValue`
+// writes one value as the JSON report does, and `jsonString` any text as it writes a name.
+//
+// `isEarlierReport(start)` says whether a file starting with `start` is a report that this
+// program wrote, in any format: JSON's opening, or a header line of column names, run first
+// (a report of a version with fewer columns too), what -o may replace.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "comparing/report_columns.hpp"
@@ -31,5 +37,10 @@ std::vector<std::string> reportCells(const RunRow& row);
 
 std::string formatReport(OutputFormat format, const ReferenceSummary& reference,
                          const std::vector<RunRow>& rows);
+
+std::string jsonValue(const ColumnValue& value);
+std::string jsonString(std::string_view text);
+
+bool isEarlierReport(std::string_view start);
 
 }  // namespace clusterscore::report

@@ -246,8 +246,9 @@ TEST_F(ReportArguments, TheHelpListsEveryOptionAndWhatTheJsonReadsCount) {
     const ProgramRun help = typed("clusterscore-report --help");
     EXPECT_EQ(help.status, 0);
     for (const char* words :
-         {"--per-cluster FILE", "--html FILE", "--force",
-          "reference's \"reads\" counts its distinct reads", "whatever '=' or ':' it holds"}) {
+         {"--per-cluster FILE", "--html FILE", "--force", "-o, --output FILE", "--multiqc FILE",
+          "--runs-from FILE", "-q, --quiet", "reference's \"reads\" counts its distinct reads",
+          "whatever '=' or ':' it holds"}) {
         EXPECT_NE(help.out.find(words), std::string::npos) << words;
     }
 }
