@@ -1,6 +1,6 @@
 # The project's version where it is written out of CMake's reach, and the commit the build
 # finds. Run with -DSOURCE_DIR=... -DVERSION=... (PROJECT_VERSION) -DWORK_DIR=... (scratch).
-#   - every manual page's .TH line names "clusterscore VERSION";
+#   - every manual page's .TH line names "clusterscore VERSION", and setup.py gives VERSION;
 #   - cmake/build_commit.cmake writes no commit for a folder that is no checkout of its own
 #     (an empty one, one inside the source tree's repository), and HEAD's, as git abbreviates
 #     it, for the source tree where that is a checkout and git is installed.
@@ -10,12 +10,31 @@ file(GLOB pages "${SOURCE_DIR}/man/*.1")
 if(NOT pages)
     message(FATAL_ERROR "no manual page in ${SOURCE_DIR}/man")
 endif()
+string(REPLACE "." "\\." version_pattern "${VERSION}")
 foreach(page IN LISTS pages)
     file(STRINGS "${page}" th REGEX "^\\.TH ")
-    if(NOT th MATCHES "\"clusterscore ${VERSION}\"")
+    if(NOT th MATCHES "\"clusterscore ${version_pattern}\"")
         message(FATAL_ERROR "${page}: the .TH line names no \"clusterscore ${VERSION}\": ${th}")
     endif()
 endforeach()
+
+# The Python package's version, which setup.py reads from CMakeLists.txt (where Debian's Python
+# and setuptools are installed).
+if(EXISTS /usr/bin/python3)
+    execute_process(COMMAND /usr/bin/python3 -c "import setuptools" RESULT_VARIABLE status
+                    OUTPUT_QUIET ERROR_QUIET)
+    if(status EQUAL 0)
+        execute_process(COMMAND /usr/bin/python3 setup.py --version
+                        WORKING_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE printed
+                        RESULT_VARIABLE status ERROR_QUIET)
+        string(STRIP "${printed}" printed)
+        string(REGEX REPLACE ".*\n" "" printed "${printed}")
+        if(NOT status EQUAL 0 OR NOT printed STREQUAL VERSION)
+            message(FATAL_ERROR "setup.py --version gave \"${printed}\" (status ${status}), not "
+                                "${VERSION}")
+        endif()
+    endif()
+endif()
 
 # The commit written for `folder`, in `out`.
 function(written_commit folder out)
