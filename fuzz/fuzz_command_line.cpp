@@ -4,11 +4,15 @@
 // reads it: it must either give options that keep their promises (inputs with a path, at most
 // one "-", a report with a reference and a run and a thread or more, columns given in pairs)
 // or refuse it with a usage message of printable ASCII. Anything else, or any sanitizer report,
-// is a finding.
+// is a finding. The report's --runs-from reads no file here: its list is the path's text, a
+// line at each ','.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +59,22 @@ void parseWith(std::vector<std::string> arguments, Parse parse, Check check) {
     }
 }
 
+// A list of runs for --runs-from that is its path's text, a line at each ','.
+std::vector<report::ListedRun> listInPath(const std::string& path) {
+    std::vector<report::ListedRun> lines;
+    std::uint64_t line = 0;
+    for (std::size_t at = 0; at <= path.size();) {
+        const std::size_t end = std::min(path.find(',', at), path.size());
+        lines.push_back({path.substr(at, end - at), ++line});
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::optional<report::Options> parseReport(int argc, char** argv, std::ostream& out) {
+    return report::parseArguments(argc, argv, out, listInPath);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (options.outDir.empty()) finding("an empty --out-dir");
         checkColumns(options.table);
     });
-    parseWith(arguments, report::parseArguments, [](const report::Options& options) {
+    parseWith(arguments, parseReport, [](const report::Options& options) {
         int standardInputs = 0;
         for (const report::Input& input : options.inputs) {
             if (input.path.empty() || input.name.empty()) finding("a report input without a path");

@@ -12,7 +12,6 @@
 #include "names/format_table.hpp"
 #include "names/format_words.hpp"
 #include "names/table_options.hpp"
-#include "report/runs_list.hpp"
 #include "util/available_cores.hpp"
 #include "writing/multiqc_table.hpp"
 
@@ -49,8 +48,8 @@ Options:
       --html FILE      write a report page to FILE: the table, charts of the scores, of
                        recovery by cluster size, of the largest reference clusters' splits
                        and of the run clusters that merge the most; one file, no network
-  -o, --output FILE    write the table of runs to FILE, whole, as the files below, instead
-                       of standard output ("-", the default)
+  -o, --output FILE    write the table of runs to FILE, whole, instead of standard output
+                       ("-", the default)
       --multiqc FILE   write the table as MultiQC custom content to FILE too, its name ending
                        in _mqc.tsv or _mqc.json, as MultiQC looks for them
       --runs-from FILE read more runs from FILE ("-": standard input), one
@@ -92,8 +91,8 @@ is stopped.
 Each replaces an earlier output of its option, or an empty file; any other file only with
 --force. A FIFO, a device or /dev/stdout is written in place once the rest is done.
 
-Standard error gets one line per input; a run's line names its first read that the reference
-lacks and the first reference read it lacks.
+Standard error gets one line per input (none with -q); a run's line names its first read
+that the reference lacks and the first reference read it lacks.
 An input error, an empty reference, an empty run, or a run that shares no read with the
 reference fails the call, and nothing is printed on standard output. A truth table given after
 a tool's output gets a warning: the first input is the reference.
@@ -251,9 +250,10 @@ std::string multiqcPathNamed(const std::string& path) {
 }
 
 // The runs that --runs-from lists, each read as an argument, after `given`.
-void addListedRuns(const std::string& listPath, std::vector<GivenInput>& given) {
+void addListedRuns(const std::string& listPath, RunsListReader readList,
+                   std::vector<GivenInput>& given) {
     const std::string shown = listPath == kStandardInputPath ? kStandardInputName : listPath;
-    for (const ListedRun& listed : readRunsList(listPath)) {
+    for (const ListedRun& listed : readList(listPath)) {
         try {
             given.push_back(parseInput(listed.argument));
         } catch (const UsageError& error) {
@@ -277,7 +277,8 @@ std::string outputPathNamed(const std::string& path, std::string_view option) {
 
 }  // namespace
 
-std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) {
+std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out,
+                                      RunsListReader readList) {
     Options options;
     options.commandLine.assign(argv, argv + argc);
     CommandLine line(argc, argv);
@@ -328,7 +329,7 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out) 
                     "reads the list of runs from it, so give no input \"-\""};
             }
         }
-        addListedRuns(runsFrom, given);
+        addListedRuns(runsFrom, readList, given);
     }
     for (const GivenInput& each : given)
         options.inputs.push_back(each.input);

@@ -13,9 +13,10 @@
 // as "-", and a --multiqc file whose name MultiQC would not look for). Paths are looked at on
 // disk by a stat only, never opened: for the existing files, and for the notes, which say that
 // an unnamed pipe (/dev/fd/N) is listed as its path and that one file is given twice.
-// --runs-from's list (report/runs_list.hpp) is the one file read here: its runs follow the
-// command line's, each line read as an argument is, and a line that cannot be is a usage error
-// that names the list and the line; a list that cannot be read throws its `InputError`.
+// --runs-from's list is the one file read here, by `readList` (report/runs_list.hpp's reader,
+// or a caller's own that reads no file, such as a fuzzer's): its runs follow the command
+// line's, each line read as an argument is, and a line that cannot be is a usage error that
+// names the list and the line; a list that cannot be read throws its `InputError`.
 #pragma once
 
 #include <optional>
@@ -26,6 +27,7 @@
 #include "inputs/input.hpp"
 #include "io/command_line.hpp"
 #include "names/table_options.hpp"
+#include "report/runs_list.hpp"
 #include "writing/report_table.hpp"
 
 namespace clusterscore::report {
@@ -47,6 +49,9 @@ struct Options {
     bool wantsClusterDetail() const { return !perClusterPath.empty() || !htmlPath.empty(); }
 };
 
-std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out);
+using RunsListReader = std::vector<ListedRun> (*)(const std::string& path);
+
+std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out,
+                                      RunsListReader readList = readRunsList);
 
 }  // namespace clusterscore::report
