@@ -85,8 +85,8 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
                 return details.sinkFor(r, name, read[0].clusterNames, names, metricThreads);
             };
             // A run that names its reads is parsed beside the reference, and placed on the
-            // reference's reads once they are indexed; one that repeats a read, a cluster file
-            // or labels, is read and sorted on its own, beside the reference.
+            // reference's reads once they are indexed; a cluster file or labels is read and
+            // sorted on its own, beside the reference.
             const Input* file = std::get_if<Input>(&inputList[i]);
             if (file != nullptr && file->format) {
                 if (i > kRunsParsedAhead) referenceRead.wait();

@@ -134,6 +134,31 @@ bool sortIntoBuckets(std::vector<Part>& parts, ThreadPool& pool, unsigned priori
 
 }  // namespace
 
+bool rereadable(const Input& input) {
+    std::error_code error;
+    return input.path != kStandardInputPath && std::filesystem::is_regular_file(input.path, error);
+}
+
+void failOnRepeatedRead(const Input& input, const TableRules& table) {
+    if (!rereadable(input)) {
+        throw InputError(
+            input.path == kStandardInputPath ? kStandardInputName : input.path,
+            "a read is listed twice; read the input from a file to be told on which lines");
+    }
+    // The converter's builder finds the first repeat and says on which lines it stands.
+    const ByteSource source = openInput(input.path);
+    ReadNames names;
+    ClusteringBuilder builder(names, NameRules{}, *input.format, source.name);
+    parseAndNumber(*input.format, readAhead(source.read), source.name, table, builder);
+    throw InputError(input.path, "a read is listed twice");
+}
+
+std::string repeatedReadsWarning(const std::string& name, std::uint64_t repeats) {
+    return "warning: " + name + ": " + plural(repeats, "membership") +
+           (repeats == 1 ? " repeats" : " repeat") +
+           " a read already listed; kept, the scorer counts each of them";
+}
+
 NamedReads readNamedReads(const Input& input, const TableRules& table, ThreadPool& pool,
                           unsigned priority, SharedProgress& progress, const NoteSink& note,
                           bool keepClusterNames, std::uint64_t splitFrom) {
@@ -152,27 +177,9 @@ NamedReads readNamedReads(const Input& input, const TableRules& table, ThreadPoo
     const bool repeated = sortIntoBuckets(parts, pool, priority, out);
     for (const std::vector<NamedRead>& bucket : out.buckets)
         out.reads += bucket.size();
-    if (repeated && formatEntry(input.format).listsEachReadOnce) {
-        // Only a regular file can be read again, for the converter's builder to find the
-        // repeat and say on which lines it stands.
-        std::error_code error;
-        if (input.path == kStandardInputPath ||
-            !std::filesystem::is_regular_file(input.path, error)) {
-            throw InputError(
-                input.path == kStandardInputPath ? kStandardInputName : input.path,
-                "a read is listed twice; read the input from a file to be told on which lines");
-        }
-        const ByteSource source = openInput(input.path);
-        ReadNames names;
-        ClusteringBuilder builder(names, NameRules{}, *input.format, source.name);
-        parseAndNumber(*input.format, readAhead(source.read), source.name, table, builder);
-        throw InputError(input.path, "a read is listed twice");
-    }
-    if (repeated && input.format) {
-        note("warning: " + input.name + ": " + plural(out.memberships - out.reads, "membership") +
-             (out.memberships - out.reads == 1 ? " repeats" : " repeat") +
-             " a read already listed; kept, the scorer counts each of them");
-    }
+    if (repeated && formatEntry(input.format).listsEachReadOnce) failOnRepeatedRead(input, table);
+    if (repeated && input.format)
+        note(repeatedReadsWarning(input.name, out.memberships - out.reads));
     return out;
 }
 

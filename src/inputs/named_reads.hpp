@@ -11,8 +11,8 @@
 // side by side share (util/thread_pool.hpp), each input's at its own priority, with no table of
 // names shared between them; memory is 16 bytes a membership. A read listed twice is kept once, in
 // the lowest-numbered cluster that lists it, which is where the scorer places it in the converter's
-// output; where the format lists each read once (all but --uc and cluster files), the input is read
-// again by the converter's own builder for its error, which names the line.
+// output, and a named input says so in a warning (`repeatedReadsWarning`); where the format lists
+// each read once (all but --uc and cluster files), the repeat is an error (`failOnRepeatedRead`).
 //
 // A table (mmseqs, truth, truth-rev) in a regular, uncompressed file of at least `splitFrom`
 // bytes is parsed as tasks of the pool (of two threads or more), in as many ranges of the file cut
@@ -64,6 +64,19 @@ NamedReads readNamedReads(const Input& input, const TableRules& table, ThreadPoo
 // their labels.
 NamedReads readNamedReads(const LabelInput& input, ThreadPool& pool, unsigned priority,
                           bool keepClusterNames = false);
+
+// Whether `input` can be read again: a regular file, not standard input or a pipe.
+bool rereadable(const Input& input);
+
+// The error for a named input that lists a read twice where its format lists each read once.
+// Its one parse knows the repeat, not its lines: a regular file is read again, on this path
+// alone, by the converter's builder, whose error names the line of the first repeat in the file
+// and the line of its read's first listing; standard input or a pipe, which cannot be read
+// again, gets an error that says so. Throws InputError, always.
+[[noreturn]] void failOnRepeatedRead(const Input& input, const TableRules& table);
+
+// The warning for a named input that repeats `repeats` memberships of reads already listed.
+std::string repeatedReadsWarning(const std::string& name, std::uint64_t repeats);
 
 // The same on a pool of `threads` threads of its own.
 NamedReads readNamedReads(const Input& input, const TableRules& table, unsigned threads,

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <filesystem>
 #include <limits>
 #include <utility>
 
 #include "inputs/named_parse.hpp"
+#include "io/file_error.hpp"
+#include "io/open_input.hpp"
 
 namespace clusterscore::report {
 
@@ -90,10 +91,22 @@ struct Parse {
     std::uint32_t tag;
 };
 
-// Places bucket b's reads of the parses; false if a read is listed twice. Bucket b's places
-// are its own, so no other task writes them.
+// A reference read met again after it was placed: its place, and the cluster of the repeat as
+// its parse numbers it.
+struct Repeat {
+    std::uint64_t place;
+    std::uint32_t cluster;
+};
+
+// Where the repeats of reference reads go. Parsed in order, a place keeps the lowest cluster at
+// once; parsed in ranges, the ranges' own numbers do not order the input's, so the repeats of
+// each bucket are kept, to be settled once the ranges are renumbered.
+using Repeats = std::array<std::vector<Repeat>, 256>;
+
+// Places bucket b's reads of the parses; true if a read is listed twice. Bucket b's places are
+// its own, so no other task writes them, nor bucket b of `repeats`.
 bool placeBucket(std::span<const Parse> parses, std::size_t b, const ReferenceIndex& reference,
-                 PlacedRun& out, std::uint64_t& placedReads) {
+                 PlacedRun& out, std::uint64_t& placedReads, Repeats* repeats) {
     std::uint32_t* const at = out.at.data();
     std::vector<NamedRead>& extra = out.extra[b];
     std::array<ReferenceIndex::Candidates, kLookups> where;
@@ -122,6 +135,11 @@ bool placeBucket(std::span<const Parse> parses, std::size_t b, const ReferenceIn
                         extra.push_back(read);
                     } else if (at[place] != 0) {
                         repeated = true;
+                        if (repeats != nullptr) {
+                            (*repeats)[b].push_back(Repeat{place, read.cluster});
+                        } else {
+                            at[place] = std::min(at[place], read.cluster + 1);
+                        }
                     } else {
                         at[place] = read.cluster + 1;
                         ++placed;
@@ -131,40 +149,47 @@ bool placeBucket(std::span<const Parse> parses, std::size_t b, const ReferenceIn
         });
     }
     placedReads += placed;
-    return !repeated;
+    return repeated;
 }
 
-// Places the reads of the parses, a task for each bucket; false if a read is listed twice.
+// Places the reads of the parses, a task for each bucket; true if a read is listed twice.
 bool place(std::span<const Parse> parses, ThreadPool& pool, unsigned priority,
-           const ReferenceIndex& reference, PlacedRun& out) {
+           const ReferenceIndex& reference, PlacedRun& out, Repeats* repeats) {
     std::array<std::uint64_t, 256> placed{};
-    std::array<char, 256> whole{};  // by bucket; not vector<bool>, whose bits share words
-    pool.run(256, priority,
-             [&](std::size_t b) { whole[b] = placeBucket(parses, b, reference, out, placed[b]); });
+    std::array<char, 256> repeated{};  // by bucket; not vector<bool>, whose bits share words
+    pool.run(256, priority, [&](std::size_t b) {
+        repeated[b] = placeBucket(parses, b, reference, out, placed[b], repeats);
+    });
     for (const std::uint64_t reads : placed)
         out.reads += reads;
-    return std::find(whole.begin(), whole.end(), 0) == whole.end();
+    return std::find(repeated.begin(), repeated.end(), 1) != repeated.end();
 }
 
-// Each bucket of reads that the reference lacks sorted, as tasks of the pool; false if a read
-// is listed twice.
+// Each bucket of reads that the reference lacks sorted, a read listed twice kept once in its
+// lowest cluster, as tasks of the pool; true if a read was listed twice.
 bool sortExtra(ThreadPool& pool, unsigned priority, PlacedRun& out) {
     std::array<char, 256> repeated{};
     pool.run(256, priority, [&](std::size_t b) {
         std::vector<NamedRead>& bucket = out.extra[b];
-        std::sort(bucket.begin(), bucket.end());
-        const auto same = [](const NamedRead& x, const NamedRead& y) { return x.sameRead(y); };
-        repeated[b] = std::adjacent_find(bucket.begin(), bucket.end(), same) != bucket.end();
+        std::sort(bucket.begin(), bucket.end(), [](const NamedRead& x, const NamedRead& y) {
+            return x < y || (x.sameRead(y) && x.cluster < y.cluster);
+        });
+        const auto last =
+            std::unique(bucket.begin(), bucket.end(),
+                        [](const NamedRead& x, const NamedRead& y) { return x.sameRead(y); });
+        repeated[b] = last != bucket.end();
+        bucket.erase(last, bucket.end());
     });
     for (const std::vector<NamedRead>& bucket : out.extra)
         out.reads += bucket.size();
-    return std::find(repeated.begin(), repeated.end(), 1) == repeated.end();
+    return std::find(repeated.begin(), repeated.end(), 1) != repeated.end();
 }
 
 // Takes each range's clusters, told apart by the range's tag in the top `localBits`, to the
 // input's numbers, as tasks of the pool.
+// A reference read placed more than once keeps its lowest cluster, as the input numbers it.
 void renumber(const std::vector<std::vector<std::uint32_t>>& clusterOf, unsigned localBits,
-              ThreadPool& pool, unsigned priority, PlacedRun& out) {
+              const Repeats& repeats, ThreadPool& pool, unsigned priority, PlacedRun& out) {
     const std::uint32_t local = (1u << localBits) - 1;  // two ranges or more: below 32 bits
     const auto number = [&](std::uint32_t code) {
         return clusterOf[code >> localBits][code & local];
@@ -177,10 +202,22 @@ void renumber(const std::vector<std::vector<std::uint32_t>>& clusterOf, unsigned
             if (at[p] != 0) at[p] = number(at[p] - 1) + 1;
         }
     });
+    for (const std::vector<Repeat>& bucket : repeats) {
+        for (const Repeat& repeat : bucket)
+            at[repeat.place] = std::min(at[repeat.place], number(repeat.cluster) + 1);
+    }
     for (std::vector<NamedRead>& bucket : out.extra) {
         for (NamedRead& read : bucket)
             read.cluster = number(read.cluster);
     }
+}
+
+// For a run from standard input or a pipe that cannot be placed, which the caller could not
+// read again: a reference bucket of 2^32 reads, or 2^32 - 1 clusters.
+[[noreturn]] void failUnplaceable(const Input& input) {
+    throw InputError(input.path == kStandardInputPath ? kStandardInputName : input.path,
+                     "too many reads or clusters to place on the reference; read the input "
+                     "from a file");
 }
 
 }  // namespace
@@ -190,11 +227,7 @@ std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& t
                                          SharedProgress& progress, const NoteSink& note,
                                          bool keepClusterNames, const AwaitReference& reference,
                                          std::uint64_t splitFrom) {
-    // The caller reads the run again when it repeats a read: only a regular file can be.
-    std::error_code error;
-    if (input.path == kStandardInputPath || !std::filesystem::is_regular_file(input.path, error))
-        return std::nullopt;
-    std::vector<std::string> notes;  // said only when the run is placed
+    std::vector<std::string> notes;  // said only when the run is placed, or before its error
     const NoteSink hold = [&](const std::string& message) { notes.push_back(message); };
     PlacedRun out;
     out.name = input.name;
@@ -214,15 +247,17 @@ std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& t
     // In ranges, a place holds the range's tag in its top bits beside the range's own number,
     // which must leave room for the 1 added to it.
     unsigned localBits = 32;
-    bool numbered = true;  // every range's numbers fit below its tag
-    bool whole = true;     // no read repeated yet
+    bool numbered = true;   // every range's numbers fit below its tag
+    bool repeated = false;  // a read listed twice
+    Repeats repeats;        // of reference reads, parsed in ranges
     const auto afterWave = [&](std::size_t first, std::size_t last, auto& parsed) {
         std::vector<Parse> parses;
         for (std::size_t r = first; r < last; ++r) {
             numbered = numbered && parsed[r].clusters.count() < (std::uint64_t{1} << localBits) - 1;
             parses.push_back(Parse{&parsed[r].sink, static_cast<std::uint32_t>(r << localBits)});
         }
-        whole = whole && numbered && place(parses, pool, priority, *awaitIndex(), out);
+        if (numbered)
+            repeated = place(parses, pool, priority, *awaitIndex(), out, &repeats) || repeated;
         // The next wave's ranges take this one's memory; the last wave gives it back.
         for (std::size_t r = first; r < last; ++r)
             parsed[r].sink.clear(last < parsed.size());
@@ -236,7 +271,8 @@ std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& t
             },
             out, kWaves, afterWave);
         if (ranged) {
-            if (!whole) return std::nullopt;
+            // Only a regular file is parsed in ranges: it can be read again in order.
+            if (!numbered) return std::nullopt;
             // Before renumbering, a read's cluster still tells its range by the top bits.
             out.firstExtraRange = ranged->plan.ends.size();
             for (const std::vector<NamedRead>& bucket : out.extra) {
@@ -245,27 +281,38 @@ std::optional<PlacedRun> placeNamedReads(const Input& input, const TableRules& t
                         std::min<std::size_t>(out.firstExtraRange, read.cluster >> localBits);
             }
             out.plan = std::move(ranged->plan);
-            renumber(ranged->clusterOf, localBits, pool, priority, out);
+            renumber(ranged->clusterOf, localBits, repeats, pool, priority, out);
         } else {
             // A range that failed may have placed reads before it did.
             notes.clear();
             out = PlacedRun();
             out.name = input.name;
+            repeated = false;
+            repeats = {};
             BucketedReads reads =
                 parseInOrder(input, table, progress, hold, keepClusterNames, BucketedReads(), out);
             // A place holds 1 + its read's cluster, 0 for a read that the run lacks.
             const Parse parse{&reads, 0};
-            if (out.clusters == std::numeric_limits<std::uint32_t>::max() ||
-                !place(std::span<const Parse>(&parse, 1), pool, priority, *awaitIndex(), out)) {
+            if (out.clusters == std::numeric_limits<std::uint32_t>::max()) {
+                if (!rereadable(input)) failUnplaceable(input);
                 return std::nullopt;
             }
+            repeated = place(std::span<const Parse>(&parse, 1), pool, priority, *awaitIndex(), out,
+                             nullptr);
         }
     } catch (const Abandoned&) {
+        // Nothing for the caller to read again from standard input or a pipe, but where the
+        // reference failed, which ends the call.
+        if (index != nullptr && !rereadable(input)) failUnplaceable(input);
         return std::nullopt;
     }
-    if (!sortExtra(pool, priority, out)) return std::nullopt;
+    repeated = sortExtra(pool, priority, out) || repeated;
     for (const std::string& message : notes)
         note(message);
+    if (repeated) {
+        if (formatEntry(input.format).listsEachReadOnce) failOnRepeatedRead(input, table);
+        note(repeatedReadsWarning(input.name, out.memberships - out.reads));
+    }
     return out;
 }
 

@@ -18,10 +18,20 @@
 // read, 16 a read of the wave being placed and 16 a read that the reference lacks, where
 // sorting the run took 16 bytes a read twice over.
 //
-// Nothing when the run is not a regular file (standard input, a pipe), which could not be read
-// twice, or when it lists a read twice, or when a range numbers more clusters than its places can
-// tell apart (2^27 for 32 ranges): the caller then reads the run by `readNamedReads`, whose notes
-// and errors tell of the repeat, and none of the notes of the attempt is said.
+// A run is parsed once, whatever it holds, from a file, standard input or a pipe. A read listed
+// twice is kept once, in the lowest-numbered cluster that lists it as the input numbers it (as
+// `readNamedReads` and the scorer keep it): parsed in order, a place keeps the lower cluster as
+// the repeat is met; parsed in ranges, whose own numbers do not order the input's, each repeat
+// of a reference read is kept (12 bytes) until the ranges are renumbered; a read that the
+// reference lacks is kept once as its bucket is sorted. Every membership is counted. Where the
+// format may repeat a read (--uc), the warning of inputs/named_reads.hpp follows the run's
+// notes; where it lists each read once, the notes are said and then `failOnRepeatedRead`'s
+// error thrown, which reads a regular file again for the repeat's lines, on that path alone.
+//
+// Nothing when the reference fails (none of the run's notes said), or for a regular file whose
+// places cannot tell its clusters apart (2^27 for a range of 32, 2^32 - 1 in order) or whose
+// reference bucket holds 2^32 reads: the caller then reads the run by `readNamedReads`. Standard
+// input or a pipe cannot be read again: there those limits are an error.
 #pragma once
 
 #include <array>
