@@ -310,5 +310,66 @@ TEST_F(ReportCall, TablesReadInRangesScoreAsReadInOrder) {
     }
 }
 
+// Runs that repeat reads, each read once: a --uc run and a cluster file keep every read in the
+// lowest cluster that lists it, as the command line does, and score the same in ranges as in
+// order; a table that repeats a read, in one range or across two, fails as it fails in order,
+// naming the same lines.
+TEST_F(ReportCall, RunsThatRepeatReadsScoreAsOnTheCommandLineInRangesOrInOrder) {
+    const Given truth = write("truth", InputFormat::truth, randomListing(21, 20000, 300, 0.05));
+    Listing repeating = randomListing(22, 20000, 500, 0.1, 30);
+    // Every eleventh membership listed again, under the label of one elsewhere in the listing.
+    const std::size_t listed = repeating.reads.size();
+    for (std::size_t k = 0; k < listed; k += 11) {
+        repeating.reads.emplace_back(repeating.reads[k].first,
+                                     repeating.reads[(k * 7 + 5) % listed].second);
+    }
+    const Given uc = write("uc", InputFormat::uc, repeating);
+    const Given clusters = write("clusters", std::nullopt, repeating);
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        expectAsCommandLine({truth, uc, clusters}, threads);
+    }
+    Listing once = randomListing(23, 20000, 500, 0.1, 30);
+    const std::string table = written(once, InputFormat::mmseqs);
+    const std::string first = table.substr(0, table.find('\n') + 1);
+    const std::size_t half = table.find('\n', table.size() / 2) + 1;
+    const std::string rest = table.substr(half);
+    const Given repeatsFirst = write("first", InputFormat::mmseqs, table + first);
+    const Given repeatsNear =
+        write("near", InputFormat::mmseqs,
+              table.substr(0, half) + rest.substr(0, rest.find('\n') + 1) + rest);
+    for (const Given& failing : {repeatsFirst, repeatsNear}) {
+        ReportRequest request;
+        request.inputs = {truth.input, uc.input, failing.input};
+        request.threads = 1;
+        request.splitFrom = kInOrder;
+        const Said inOrder = engineSays(request, true);
+        ASSERT_FALSE(inOrder.messages.empty());
+        EXPECT_NE(inOrder.messages.back().find(" listed twice (first on line "), std::string::npos)
+            << inOrder.messages.back();
+        for (const unsigned threads : {1u, 2u, 5u}) {
+            SCOPED_TRACE(failing.argument + ", " + std::to_string(threads) + " threads");
+            request.threads = threads;
+            request.splitFrom = 1;
+            EXPECT_EQ(engineSays(request, true).messages, inOrder.messages);
+            expectAsCommandLine({truth, uc, failing}, threads);
+        }
+    }
+    ReportRequest request;
+    request.inputs = {truth.input, uc.input, clusters.input};
+    request.threads = 1;
+    request.splitFrom = kInOrder;
+    const Said inOrder = engineSays(request, true);
+    ASSERT_EQ(inOrder.rows.size(), 2u);
+    for (const unsigned threads : {2u, 5u}) {
+        SCOPED_TRACE(threads);
+        request.threads = threads;
+        request.splitFrom = 1;
+        const Said inRanges = engineSays(request, true);
+        EXPECT_EQ(inRanges.messages, inOrder.messages);
+        EXPECT_EQ(inRanges.rows, inOrder.rows);
+    }
+}
+
 }  // namespace
 }  // namespace clusterscore::report

@@ -284,6 +284,91 @@ TEST_F(ReportCli, RepeatedReadsAsTheConverterHasThem) {
         << piped.err;
 }
 
+// Runs that repeat reads, a --uc run and a cluster file read by name beside it, each read once
+// from a file or from standard input, on one thread and four: every repeat kept in the lowest
+// cluster that lists it, a read that the reference lacks too, the memberships all counted, the
+// same figures, summaries and per-cluster table whichever way the run comes in.
+TEST_F(ReportCli, RunsThatRepeatReadsScoreTheSameFromAFileOrAPipe) {
+    writeFile(in("ref.tsv"),
+              "1\tA\n2\tA\n3\tA\n4\tB\n5\tB\n6\tB\n7\tC\n8\tC\n9\tC\n10\tD\n11\tD\n12\tD\n");
+    // 3, 7, 8 and the outside x and y listed twice, 7, 8 and x last in a lower cluster.
+    std::string uc;
+    for (const char* line : {"S\t0\t1", "H\t0\t4", "S\t1\t2", "H\t1\t3", "H\t1\tx", "S\t2\t7",
+                             "H\t2\t8", "H\t2\t3", "H\t2\t5", "H\t1\t7", "H\t0\tx", "H\t0\t8",
+                             "N\t*\t10", "N\t*\t11", "H\t2\ty", "H\t1\ty"}) {
+        const std::vector<std::string> field = tabFields(line);
+        uc += field[0] + "\t" + field[1] + "\t5\t*\t*\t*\t*\t*\t" + field[2] + "\t*\n";
+    }
+    writeFile(in("run.uc"), uc);
+    const std::string clusters = "1 4 9\n2 3 7 4\n8 12 99 3\n99 5\n";
+    writeFile(in("run.clusters"), clusters);
+    const std::string ucRow =
+        "16\t5\t3\t2\t0.263158\t0.375\t0.309278\t-0.0114943\t0.687093\t0.492102\t0.573476\t"
+        "0.573476\t-0.0112582\t0.117851\t4\t2";
+    const std::string clustersRow =
+        "13\t4\t3\t1\t0.3125\t0.384615\t0.344828\t-0.0331492\t0.603759\t0.459864\t0.522078\t"
+        "0.522078\t-0.0391851\t0.109109\t4\t3";
+    const std::string ucDetail =
+        "reference\tA\t3\t1\t2\t2\t0\nreference\tB\t3\t0\t1\t2\t1\nreference\tC\t3\t0\t1\t2\t1\n"
+        "reference\tD\t3\t10\t1\t2\t1\nrun\t0\t4\tA\t1\t3\t1\nrun\t1\t4\tA\t2\t2\t1\n"
+        "run\t2\t1\tB\t1\t1\t0\nrun\t10\t1\tD\t1\t1\t0\nrun\t11\t1\tD\t1\t1\t0\n";
+    const std::string clustersDetail =
+        "reference\tA\t3\t1\t2\t2\t0\nreference\tB\t3\t0\t1\t2\t1\nreference\tC\t3\t0\t1\t3\t0\n"
+        "reference\tD\t3\t2\t1\t1\t2\nrun\t0\t3\tA\t1\t3\t0\nrun\t1\t3\tA\t2\t2\t0\n"
+        "run\t2\t3\tC\t1\t2\t1\nrun\t3\t1\tB\t1\t1\t0\n";
+    const std::string header = "run\tside\tcluster\tsize\tbest\toverlap\tpartners\tlacking\n";
+    const std::string said =
+        "clusterscore-report: " + in("ref.tsv") + ": 12 reads in 4 clusters (the reference)\n";
+    const std::string warned =
+        "clusterscore-report: warning: uc: 5 memberships repeat a read already listed; kept, the "
+        "scorer counts each of them\n";
+    const std::string ucSummary =
+        "clusterscore-report: uc: 11 reads in 5 clusters; 2 not in the "
+        "reference";
+    const std::string lacking = "; lacks 3 of its 12 reads (first: \"6\")\n";
+    const std::string clustersSummary = ": 10 reads in 4 clusters; 1 not in the reference";
+    const auto prefixed = [](const std::string& run, const std::string& lines) {
+        std::string text;
+        for (std::size_t at = 0; at < lines.size();) {
+            const std::size_t end = lines.find('\n', at) + 1;
+            text += run + "\t" + lines.substr(at, end - at);
+            at = end;
+        }
+        return text;
+    };
+    const std::string reference = "truth:" + in("ref.tsv");
+    for (const std::string threads : {"1", "4"}) {
+        SCOPED_TRACE(threads + " threads");
+        const std::string detail = in("detail" + threads + ".tsv");
+        const ProgramRun files = report({"-t", threads, "--per-cluster", detail, "--force",
+                                         reference, "uc=uc:" + in("run.uc"), in("run.clusters")});
+        ASSERT_EQ(files.status, 0) << files.err;
+        EXPECT_EQ(files.out.substr(files.out.find('\n') + 1),
+                  "uc\t" + ucRow + "\n" + in("run.clusters") + "\t" + clustersRow + "\n");
+        EXPECT_EQ(files.err, said + warned + ucSummary + " (first: \"x\")" + lacking +
+                                 "clusterscore-report: " + in("run.clusters") + clustersSummary +
+                                 " (first: \"99\")" + lacking);
+        EXPECT_EQ(slurp(detail),
+                  header + prefixed("uc", ucDetail) + prefixed(in("run.clusters"), clustersDetail));
+
+        const ProgramRun ucPiped =
+            report({"-t", threads, "--per-cluster", detail, "--force", reference, "uc=uc:-"}, uc);
+        ASSERT_EQ(ucPiped.status, 0) << ucPiped.err;
+        EXPECT_EQ(ucPiped.out.substr(ucPiped.out.find('\n') + 1), "uc\t" + ucRow + "\n");
+        EXPECT_EQ(ucPiped.err, said + warned + ucSummary + lacking);
+        EXPECT_EQ(slurp(detail), header + prefixed("uc", ucDetail));
+
+        const ProgramRun clustersPiped =
+            report({"-t", threads, "--per-cluster", detail, "--force", reference, "-"}, clusters);
+        ASSERT_EQ(clustersPiped.status, 0) << clustersPiped.err;
+        EXPECT_EQ(clustersPiped.out.substr(clustersPiped.out.find('\n') + 1),
+                  "standard input\t" + clustersRow + "\n");
+        EXPECT_EQ(clustersPiped.err,
+                  said + "clusterscore-report: standard input" + clustersSummary + lacking);
+        EXPECT_EQ(slurp(detail), header + prefixed("standard input", clustersDetail));
+    }
+}
+
 TEST_F(ReportCli, ErrorsLeaveStandardOutputEmpty) {
     writeFile(in("ref.txt"), "1 2 3\n");
     writeFile(in("other.txt"), "7 8\n");
