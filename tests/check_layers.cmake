@@ -14,6 +14,9 @@
 # or through other helpers, so that a helper cannot carry a test past its layer. A quoted
 # include names a file under src/ or, as "support/...", under tests/support/. tests/fixtures/
 # holds data and is not read. A folder of either tree that is no layer here fails the check.
+#
+# Threads, too: no file of src/ outside util/ names std::thread, std::jthread or std::async, so
+# that every thread is started by util's pieces, which join it however its owner ends.
 cmake_minimum_required(VERSION 3.20)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
@@ -63,6 +66,13 @@ foreach(source IN LISTS sources)
     if(NOT DEFINED allowed_${layer})
         string(APPEND violations "  src/${source}: a folder that is no known layer\n")
         continue()
+    endif()
+    if(NOT layer STREQUAL "util")
+        file(STRINGS ${SOURCE_DIR}/${source} starts REGEX "std::(j?thread|async)([^:a-z_]|$)")
+        if(starts)
+            string(APPEND violations "  src/${source} (${layer}) starts a thread of its own "
+                   "instead of through util/ (std::thread, std::jthread or std::async)\n")
+        endif()
     endif()
     includes_of(${SOURCE_DIR}/${source} included)
     foreach(name IN LISTS included)
@@ -159,6 +169,6 @@ if(DEFINED TEST_DIR)
 endif()
 
 if(violations)
-    message(FATAL_ERROR "includes that break the layers:\n${violations}")
+    message(FATAL_ERROR "files that break the layers:\n${violations}")
 endif()
 message(STATUS "${checked} files keep to their layers")

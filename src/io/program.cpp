@@ -94,8 +94,8 @@ int Program::reportErrors(const std::function<int()>& body) const {
     } catch (const ThreadStartError& error) {
         say(error.what());
     } catch (const std::system_error& error) {
-        // EAGAIN from the standard library is a thread it could not start (std::thread,
-        // std::async), where no caller said so: told as such all the same.
+        // EAGAIN from the standard library is a thread it could not start, where no caller
+        // said so: told as such all the same.
         if (error.code() == std::errc::resource_unavailable_try_again) {
             say(ThreadStartError(EAGAIN).what());
         } else {
