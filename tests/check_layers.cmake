@@ -2,9 +2,9 @@
 # in the tests of each layer.
 #   cmake -DSOURCE_DIR=src [-DTEST_DIR=tests] -P check_layers.cmake
 #
-# src/: a layer is a folder (util, io, reader, names, metrics, output, convert, inputs, placing,
-# comparing, engine, writing, report) or the scorer's units at the top of src/. Every quoted
-# include names a file under src/.
+# src/: a layer is a folder (system, util, io, reader, names, metrics, output, convert, inputs,
+# placing, comparing, engine, writing, report) or the scorer's units at the top of src/. Every
+# quoted include names a file under src/.
 #
 # tests/: a test under tests/X/ is a test of layer X and may include what X may include. The
 # tests at the top of tests/ are the scorer's unit tests and the end-to-end tests, which run
@@ -21,21 +21,24 @@ cmake_minimum_required(VERSION 3.20)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
 # The layers: for each, the layers its files may include.
-set(allowed_util util)
-set(allowed_io io util)
-set(allowed_reader reader io util)
-set(allowed_scorer scorer reader io util)
-set(allowed_names names io util)
-set(allowed_metrics metrics util)
-set(allowed_output output io util)
-set(allowed_convert convert output names io util)
-set(allowed_inputs inputs names scorer reader io util)
-set(allowed_placing placing inputs names scorer reader io util)
-set(allowed_comparing comparing placing inputs metrics names scorer reader io util)
-set(allowed_writing writing comparing placing inputs metrics output names scorer reader io util)
-set(allowed_engine engine comparing placing inputs metrics output names scorer reader io util)
+set(allowed_system system)
+set(allowed_util util system)
+set(allowed_io io util system)
+set(allowed_reader reader io util system)
+set(allowed_scorer scorer reader io util system)
+set(allowed_names names io util system)
+set(allowed_metrics metrics util system)
+set(allowed_output output io util system)
+set(allowed_convert convert output names io util system)
+set(allowed_inputs inputs names scorer reader io util system)
+set(allowed_placing placing inputs names scorer reader io util system)
+set(allowed_comparing comparing placing inputs metrics names scorer reader io util system)
+set(allowed_writing writing comparing placing inputs metrics output names scorer reader io util
+    system)
+set(allowed_engine engine comparing placing inputs metrics output names scorer reader io util
+    system)
 set(allowed_report report engine writing comparing placing inputs metrics output names scorer
-    reader io util)
+    reader io util system)
 
 # The layer of a path relative to src/ (or to tests/, for a test).
 function(layer_of path out)

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "io/file_error.hpp"
+#include "system/file_times.hpp"
 #include "util/large_buffer.hpp"
 
 namespace clusterscore {
@@ -130,8 +131,7 @@ bool FileRanges::unchanged() const {
     struct stat status {};
     if (::fstat(file_->fd, &status) != 0) return false;
     return static_cast<std::uint64_t>(status.st_size) == file_->openedSize &&
-           status.st_mtim.tv_sec == file_->openedSeconds &&
-           status.st_mtim.tv_nsec == file_->openedNanoseconds;
+           modificationTime(status) == FileTime{file_->openedSeconds, file_->openedNanoseconds};
 }
 
 }  // namespace clusterscore

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "io/file_error.hpp"
+#include "system/descriptors.hpp"
+#include "system/file_times.hpp"
 
 namespace clusterscore {
 
@@ -45,8 +47,9 @@ void noteShape(InputFile& file, const struct stat& status) {
     // Standard input may be a file that an earlier command has read part of.
     const off_t offset = file.regular ? ::lseek(file.fd, 0, SEEK_CUR) : 0;
     file.startOffset = offset > 0 ? static_cast<std::uint64_t>(offset) : 0;
-    file.openedSeconds = status.st_mtim.tv_sec;
-    file.openedNanoseconds = status.st_mtim.tv_nsec;
+    const FileTime modified = modificationTime(status);
+    file.openedSeconds = modified.seconds;
+    file.openedNanoseconds = modified.nanoseconds;
 }
 
 // At the end of a regular file: throws when it is not the file that was opened.
@@ -54,8 +57,8 @@ void checkUnchanged(const InputFile& file) {
     struct stat status {};
     if (::fstat(file.fd, &status) != 0) throw inputSystemError(file.path, errno);
     const auto size = static_cast<std::uint64_t>(status.st_size);
-    const bool sameTime = status.st_mtim.tv_sec == file.openedSeconds &&
-                          status.st_mtim.tv_nsec == file.openedNanoseconds;
+    const bool sameTime =
+        modificationTime(status) == FileTime{file.openedSeconds, file.openedNanoseconds};
     if (size != file.openedSize || !sameTime) {
         throw InputError(file.path, "the file changed while it was read (" +
                                         std::to_string(file.openedSize) + " bytes when opened, " +
@@ -85,7 +88,7 @@ InputFile openFile(const std::string& path) {
     if (::fstat(file.fd, &status) != 0) throw inputSystemError(path, errno);
     // A directory opens fine but only fails at the first read; say so before anything is read.
     if (S_ISDIR(status.st_mode)) throw inputSystemError(path, EISDIR);
-    if (S_ISREG(status.st_mode)) ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (S_ISREG(status.st_mode)) adviseSequentialReading(file.fd);
     noteShape(file, status);
     return file;
 }

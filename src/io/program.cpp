@@ -17,6 +17,7 @@
 #include "io/command_line.hpp"
 #include "io/diagnostics.hpp"
 #include "io/file_error.hpp"
+#include "system/descriptors.hpp"
 #include "util/thread_start.hpp"
 
 #ifndef CLUSTERSCORE_VERSION
@@ -45,7 +46,7 @@ void holdClosedStandardDescriptors() {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
         const int null = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
         if (null >= 0 && null != fd) {
-            ::dup3(null, fd, O_CLOEXEC);
+            duplicateOnto(null, fd);
             ::close(null);
         }
     }

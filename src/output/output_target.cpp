@@ -12,6 +12,7 @@
 
 #include "io/file_error.hpp"
 #include "io/gzip.hpp"
+#include "system/descriptors.hpp"
 
 namespace clusterscore {
 
@@ -36,18 +37,17 @@ bool allDigits(const std::string& text) {
     return true;
 }
 
-// Whether `folder`, resolved, is this process's (or one of its threads') descriptor folder.
-bool isOwnDescriptorFolder(const std::string& folder) {
-    const std::string own = "/proc/" + std::to_string(::getpid());
-    if (folder == own + "/fd") return true;
-    const std::string task = own + "/task/";
-    if (!folder.starts_with(task) || !folder.ends_with("/fd")) return false;
-    return allDigits(folder.substr(task.size(), folder.size() - task.size() - 3));
+// The standard descriptor that `path` names by the names every system gives them.
+std::optional<int> standardDescriptorNamed(const std::string& path) {
+    if (path == "/dev/stdin") return 0;
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    return std::nullopt;
 }
 
-// The descriptor N that `path` names, following its links to a /proc/PID/fd/N of this
-// process; none for any other path. The link of N itself is never followed, since what it
-// points to is the descriptor's file, not a path to write.
+// The descriptor N that `path` names, following its links to a /dev/stdout, a /dev/fd/N or (on
+// Linux) a /proc/PID/fd/N of this process; none for any other path. The link of N itself is never
+// followed, since what it points to is the descriptor's file, not a path to write.
 std::optional<int> ownDescriptorNamed(std::string path) {
     for (int links = 0; links <= kMostLinks; ++links) {
         const fs::path at(path);
@@ -56,7 +56,9 @@ std::optional<int> ownDescriptorNamed(std::string path) {
         if (folder.empty()) folder.push_back('.');
         const std::optional<std::string> real = realFolder(folder);
         if (!real) return std::nullopt;
-        if (allDigits(name) && isOwnDescriptorFolder(*real)) return std::stoi(name);
+        if (const std::optional<int> standard = standardDescriptorNamed(path)) return standard;
+        if (allDigits(name) && (folder == "/dev/fd" || isOwnDescriptorFolder(*real)))
+            return std::stoi(name);
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return std::nullopt;
         char link[PATH_MAX];

@@ -1,11 +1,11 @@
 // What stands at the path an output is written to.
 //
-// `examineTarget(path)` follows links and tells what is there: nothing (`absent`, a link to
-// nothing too), a regular file, a folder, or something that is written in place and never
-// replaced (`inPlace`): a FIFO, a device, a socket, or one of the process's own descriptors
-// named through /proc (/dev/stdout, /dev/fd/N, /proc/self/fd/N), whatever that descriptor
-// refers to; then `descriptor` is N. `device` and `inode` name what stands there, 0 where
-// nothing does. A path that cannot be looked at (a folder on the way that cannot be searched,
+// `examineTarget(path)` follows links and tells what is there: nothing (`absent`, a link to nothing
+// too), a regular file, a folder, or something that is written in place and never replaced
+// (`inPlace`): a FIFO, a device, a socket, or one of the process's own descriptors named as such
+// (/dev/stdout, /dev/fd/N, and on Linux /proc/self/fd/N: system/descriptors.hpp), whatever that
+// descriptor refers to; then `descriptor` is N. `device` and `inode` name what stands there, 0
+// where nothing does. A path that cannot be looked at (a folder on the way that cannot be searched,
 // a descriptor that is not open) throws `OutputError("PATH: reason")`.
 //
 // `fileStart(path, bytes)` is up to `bytes` bytes of the start of a regular file's content,

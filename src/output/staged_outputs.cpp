@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 
 #include "io/file_error.hpp"
 #include "output/output_target.hpp"
+#include "system/path_moves.hpp"
 
 namespace clusterscore {
 
@@ -227,39 +227,12 @@ std::unique_ptr<OutputFile> StagedOutputs::scratch(const std::string& target) {
 }
 
 void StagedOutputs::moveIn(Staged& file) {
-    const char* path = file.path.c_str();
-    const char* target = file.target.c_str();
-    if (::renameat2(AT_FDCWD, path, AT_FDCWD, target, RENAME_EXCHANGE) == 0) {
-        file.kept = file.path;  // the replaced file now stands at the staging path
-        file.moved = file.replaced = true;
-        return;
-    }
-    if (errno == ENOENT) {  // nothing to replace
-        if (::renameat2(AT_FDCWD, path, AT_FDCWD, target, RENAME_NOREPLACE) != 0 &&
-            ((errno != EINVAL && errno != ENOSYS) || ::rename(path, target) != 0))
-            throw outputSystemError(file.target, errno);
-        file.moved = true;
-        return;
-    }
-    // The file system cannot exchange: the replaced file is kept by a hard link, or else
-    // moved aside for the moment of the move.
-    const char* kept = file.kept.c_str();
-    if (::link(target, kept) == 0) {
-        if (::rename(path, target) != 0) {
-            const int error = errno;
-            ::unlink(kept);
-            throw outputSystemError(file.target, error);
-        }
-    } else if (::rename(target, kept) == 0) {
-        if (::rename(path, target) != 0) {
-            const int error = errno;
-            ::rename(kept, target);
-            throw outputSystemError(file.target, error);
-        }
-    } else {
-        throw outputSystemError(file.target, errno);
-    }
-    file.moved = file.replaced = true;
+    const PathMove move =
+        moveKeepingReplaced(file.path.c_str(), file.target.c_str(), file.kept.c_str());
+    if (move.error != 0) throw outputSystemError(file.target, move.error);
+    if (move.replaced == Replaced::atFrom) file.kept = file.path;
+    file.moved = true;
+    file.replaced = move.replaced != Replaced::nothing;
 }
 
 void StagedOutputs::putBack() noexcept {

@@ -16,20 +16,19 @@
 // `scratch(target)` creates a file beside TARGET's for a piece that the caller copies into its
 // output before the commit.
 //
-// `commit()` checks that no folder stands at any target, then moves each file onto its target
-// in the order created, keeping what each replaces in its staging folder (exchanged with it by
-// renameat2, which also spares ext4 the write-back of a rename over a large file; a hard link
-// kept, or the old file moved aside, where the file system cannot), and then writes each
-// in-place target's content to it. A commit that fails puts back every file that the moves
-// replaced (and removes those that replaced nothing) and the staging, as `abandon` does, before
-// it throws. `keep()` then
-// drops what the moves replaced and every staging folder. `abandon()`, or destruction without
-// `keep`, puts back what a commit replaced and removes everything the call made, so that the
-// targets are as they were; an in-place target that was written cannot be taken back, which is
-// why its content goes out last. `abandon` may be called from another thread (the signal
-// watcher) at any time, and waits for a move under way; creating, moving, keeping and
-// abandoning exclude each other, so that a file is never made in a staging folder being
-// removed. Failures throw `OutputError("TARGET: reason")`.
+// `commit()` checks that no folder stands at any target, then moves each file onto its target in
+// the order created, keeping what each replaces in its staging folder (system/path_moves.hpp:
+// exchanged with it by renameat2, which also spares ext4 the write-back of a rename over a large
+// file; a hard link kept, or the old file moved aside, where the system or the file system cannot),
+// and then writes each in-place target's content to it. A commit that fails puts back every file
+// that the moves replaced (and removes those that replaced nothing) and the staging, as `abandon`
+// does, before it throws. `keep()` then drops what the moves replaced and every staging folder.
+// `abandon()`, or destruction without `keep`, puts back what a commit replaced and removes
+// everything the call made, so that the targets are as they were; an in-place target that was
+// written cannot be taken back, which is why its content goes out last. `abandon` may be called
+// from another thread (the signal watcher) at any time, and waits for a move under way; creating,
+// moving, keeping and abandoning exclude each other, so that a file is never made in a staging
+// folder being removed. Failures throw `OutputError("TARGET: reason")`.
 #pragma once
 
 #include <sys/types.h>

@@ -1,21 +1,14 @@
 #include "util/available_cores.hpp"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <thread>
+
+#include "system/processor_affinity.hpp"
 
 namespace clusterscore {
 
 unsigned availableCores() {
-#if defined(__linux__)
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
-        const int count = CPU_COUNT(&mask);
-        if (count > 0) return static_cast<unsigned>(count);
-    }
-#endif
+    if (const unsigned allowed = affinityProcessors(); allowed > 0) return allowed;
     return std::max(1u, std::thread::hardware_concurrency());
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "system/memory_advice.hpp"
 #include "util/address_sanitizer.hpp"
 #include "util/mapping_shelf.hpp"
 
@@ -57,7 +58,7 @@ void* allocateLarge(std::size_t bytes, bool zeroed) {
     void* memory =
         ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
-    ::madvise(memory, bytes, MADV_HUGEPAGE);  // advice only: without it, plain pages serve
+    adviseHugePages(memory, bytes);  // without it, plain pages serve
     return memory;  // zero already: the kernel gives fresh pages zeroed, as they are touched
 }
 

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "system/memory_advice.hpp"
 #include "util/address_sanitizer.hpp"
 #include "util/mapping_shelf.hpp"
 
@@ -30,7 +31,7 @@ void* mapPages(std::size_t bytes) {
     void* const memory =
         ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
-    ::madvise(memory, bytes, MADV_NOHUGEPAGE);  // advice only, where huge pages are the default
+    adviseSmallPages(memory, bytes);  // where huge pages are the default
     return memory;
 }
 
@@ -41,8 +42,7 @@ void unmapPages(void* memory, std::size_t bytes) noexcept {
         return;
     }
     // The pages are free at once either way; the mapping stays for the next block.
-    if (::madvise(memory, bytes, MADV_DONTNEED) == 0 && emptied().keep(memory, bytes, kKeepAtMost))
-        return;
+    if (releasePages(memory, bytes) && emptied().keep(memory, bytes, kKeepAtMost)) return;
     ::munmap(memory, bytes);
 }
 

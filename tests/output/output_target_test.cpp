@@ -21,8 +21,9 @@ using test_support::writeFile;
 
 using TargetOutputs = test_support::TestFolder;
 
-// What stands at a path, links followed: descriptors of the process named through /proc are
-// written in place whatever they refer to, and their links are never taken for paths.
+// What stands at a path, links followed: descriptors of the process named through /dev/fd (and
+// on Linux /proc) are written in place whatever they refer to, and their links are never taken
+// for paths. A build without /proc's descriptors follows its links as any others.
 TEST_F(TargetOutputs, KindsOfTargets) {
     writeFile(in("file"), "x");
     fs::create_directory(in("folder"));
@@ -37,6 +38,10 @@ TEST_F(TargetOutputs, KindsOfTargets) {
         TargetKind kind;
         int descriptor;
     };
+    const std::string own = std::to_string(held);
+    const TargetKind throughProc =
+        CLUSTERSCORE_HAVE_PROC_DESCRIPTORS ? TargetKind::inPlace : TargetKind::regular;
+    const int heldThroughProc = CLUSTERSCORE_HAVE_PROC_DESCRIPTORS ? held : -1;
     const std::vector<Case> cases = {
         {in("missing"), TargetKind::absent, -1},
         {in("dangling"), TargetKind::absent, -1},
@@ -48,9 +53,9 @@ TEST_F(TargetOutputs, KindsOfTargets) {
         {"/dev/stdout", TargetKind::inPlace, 1},
         {"/dev/fd/2", TargetKind::inPlace, 2},
         {in("to-stdout"), TargetKind::inPlace, 1},
-        {"/proc/self/fd/" + std::to_string(held), TargetKind::inPlace, held},
-        {"/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(held), TargetKind::inPlace,
-         held},
+        {"/dev/fd/" + own, TargetKind::inPlace, held},
+        {"/proc/self/fd/" + own, throughProc, heldThroughProc},
+        {"/proc/" + std::to_string(::getpid()) + "/fd/" + own, throughProc, heldThroughProc},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -61,7 +66,10 @@ TEST_F(TargetOutputs, KindsOfTargets) {
     EXPECT_TRUE(examineTarget(in("link")).sameFileAs(examineTarget(in("file"))));
     EXPECT_FALSE(examineTarget(in("missing")).sameFileAs(examineTarget(in("dangling"))));
     ::close(held);
-    EXPECT_THROW(examineTarget("/proc/self/fd/" + std::to_string(held)), OutputError);
+    EXPECT_THROW(examineTarget("/dev/fd/" + own), OutputError);
+    if (CLUSTERSCORE_HAVE_PROC_DESCRIPTORS) {
+        EXPECT_THROW(examineTarget("/proc/self/fd/" + own), OutputError);
+    }
 }
 
 // The start of a file's content, inflated where it is compressed, and nothing where it cannot

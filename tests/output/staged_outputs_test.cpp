@@ -154,20 +154,26 @@ TEST_F(Staged, AFolderAtTheTargetIsAnError) {
     EXPECT_FALSE(fs::exists(in("a.txt")));
 }
 
-// An in-place target gets its content at the commit, through the descriptor it was opened on.
+// An in-place target gets its content at the commit, through the descriptor it was opened on,
+// named through /dev/fd or (on Linux) /proc.
 TEST_F(Staged, AnInPlaceTargetIsWrittenAtTheCommit) {
-    const int fd = ::open(in("held.txt").c_str(), O_RDWR | O_CREAT, 0600);
-    ASSERT_GE(fd, 0);
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    {
-        StagedOutputs staged("test");
-        write(staged, path, "in place");
-        EXPECT_EQ(slurp(in("held.txt")), "");
-        staged.commit();
-        staged.keep();
+    std::vector<std::string> folders = {"/dev/fd/"};
+    if (CLUSTERSCORE_HAVE_PROC_DESCRIPTORS) folders.push_back("/proc/self/fd/");
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        const int fd = ::open(in("held.txt").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string path = folder + std::to_string(fd);
+        {
+            StagedOutputs staged("test");
+            write(staged, path, "in place");
+            EXPECT_EQ(slurp(in("held.txt")), "");
+            staged.commit();
+            staged.keep();
+        }
+        EXPECT_EQ(slurp(in("held.txt")), "in place");
+        ::close(fd);
     }
-    EXPECT_EQ(slurp(in("held.txt")), "in place");
-    ::close(fd);
 }
 
 }  // namespace

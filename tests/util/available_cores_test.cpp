@@ -1,13 +1,18 @@
 #include "util/available_cores.hpp"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
+#include <algorithm>
 #include <thread>
+
+#if CLUSTERSCORE_HAVE_SCHED_GETAFFINITY
+#include <sched.h>
+#endif
 
 namespace clusterscore {
 namespace {
 
+#if CLUSTERSCORE_HAVE_SCHED_GETAFFINITY
 // A process held to some of the machine's cores (taskset, a cpuset, a batch job) counts only
 // those.
 TEST(AvailableCores, CountsTheCoresTheProcessMayRunOn) {
@@ -28,6 +33,12 @@ TEST(AvailableCores, CountsTheCoresTheProcessMayRunOn) {
     ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
     EXPECT_EQ(availableCores(), all);
 }
+#else
+// Without a mask to read, the processors online.
+TEST(AvailableCores, CountsTheProcessorsOnline) {
+    EXPECT_EQ(availableCores(), std::max(1u, std::thread::hardware_concurrency()));
+}
+#endif
 
 }  // namespace
 }  // namespace clusterscore
