@@ -22,14 +22,14 @@
 // twice is kept once, in the lowest-numbered cluster that lists it as the input numbers it (as
 // `readNamedReads` and the scorer keep it): parsed in order, a place keeps the lower cluster as
 // the repeat is met; parsed in ranges, whose own numbers do not order the input's, each repeat
-// of a reference read is kept (12 bytes) until the ranges are renumbered; a read that the
+// of a reference read is kept (16 bytes) until the ranges are renumbered; a read that the
 // reference lacks is kept once as its bucket is sorted. Every membership is counted. Where the
 // format may repeat a read (--uc), the warning of inputs/named_reads.hpp follows the run's
 // notes; where it lists each read once, the notes are said and then `failOnRepeatedRead`'s
 // error thrown, which reads a regular file again for the repeat's lines, on that path alone.
 //
 // Nothing when the reference fails (none of the run's notes said), or for a regular file whose
-// places cannot tell its clusters apart (2^27 for a range of 32, 2^32 - 1 in order) or whose
+// places cannot tell its clusters apart (2^27 a range for 32 ranges, 2^32 - 1 in order) or whose
 // reference bucket holds 2^32 reads: the caller then reads the run by `readNamedReads`. Standard
 // input or a pipe cannot be read again: there those limits are an error.
 #pragma once

@@ -157,8 +157,8 @@ TEST_F(ReportChecks, SummariesNameTheFirstLackingRead) {
 }
 
 // Each run's summary names its first read that the reference lacks, in the run's file order,
-// as the converter names it: the same line, quoting and all, on any threads, whether the run is
-// placed on the reference as it is parsed or sorted on its own (--uc, which may repeat a read).
+// as the converter names it: the same line, quoting and all, on any threads, in every format
+// that names its reads (--uc's, which may repeat a read, among them).
 // A run on standard input cannot be read again and leaves the name out; a cluster file names its
 // lowest identifier outside the reference, beside named inputs or cluster files alone.
 TEST_F(ReportChecks, SummariesNameTheFirstReadOutsideTheReference) {
