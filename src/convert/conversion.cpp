@@ -9,11 +9,11 @@
 #include "convert/output_files.hpp"
 #include "convert/output_plan.hpp"
 #include "convert/read_ids_file.hpp"
-#include "convert/reads_file.hpp"
 #include "io/file_error.hpp"
 #include "io/open_input.hpp"
 #include "io/read_ahead.hpp"
 #include "names/input_pipeline.hpp"
+#include "names/reads_file.hpp"
 
 namespace clusterscore {
 
@@ -72,8 +72,9 @@ void Conversion::readGivenReference() {
             return got;
         };
     }
-    reference_.first = options_.reads ? readReadNames(read, source.name, names_)
-                                      : readEarlierReadIds(read, source.name, names_);
+    reference_.first = options_.reads
+                           ? readReadNames(read, source.name, names_, options_.table.drop)
+                           : readEarlierReadIds(read, source.name, names_);
     if (options_.readIds) {
         copied_ = names_.size();
         copy.finish();

@@ -11,6 +11,7 @@
 #include "comparing/lacking_reads.hpp"
 #include "comparing/outside_reads.hpp"
 #include "engine/input_threads.hpp"
+#include "inputs/reads_set.hpp"
 #include "io/file_error.hpp"
 #include "names/summaries.hpp"
 #include "placing/placed_run.hpp"
@@ -39,7 +40,7 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
     std::vector<std::vector<std::string>> notes(inputs);
     // Set once the reference is read, or has failed: then the runs may go on.
     std::latch referenceRead(1);
-    bool referenceUsable = false;  // read, and holding reads
+    bool referenceUsable = false;  // read, holding reads, and indexed
     std::vector<std::uint64_t> sizes;
     std::vector<RunRow> rows(inputs - 1);
     // By run, the reference reads it lacks, for its summary's first lacking read.
@@ -48,6 +49,18 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
     // where the run shares no read, which fails the call.
     std::vector<std::string> firstOutside(inputs - 1);
     const unsigned metricThreads = threads;
+    // The reads file, read beside the inputs; by input, its reads outside the reads file's.
+    std::shared_future<ReadsSet> readsReady;
+    if (!request.reads.empty()) {
+        readsReady = asyncOrDeferred(threads > 1, [&] {
+                         const OnPool onPool(pool, 0);
+                         return readReadsSet(request.reads, request.table.drop, threads, progress);
+                     }).share();
+    }
+    std::vector<std::uint64_t> outsideReadsFile(inputs, 0);
+    const auto countOutside = [&](std::size_t i, const ReadBuckets& buckets) {
+        if (readsReady.valid()) outsideReadsFile[i] = readsOutside(readsReady.get(), buckets);
+    };
     const auto readInput = [&](std::size_t i) {
         const auto priority = static_cast<unsigned>(i);
         if (const auto* labels = std::get_if<LabelInput>(&inputList[i])) {
@@ -68,13 +81,14 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
                     ~Settle() { settled.count_down(); }
                 } settle{referenceRead};
                 readInput(0);
-                referenceUsable = read[0].reads > 0;
-                if (!referenceUsable) return;
+                if (read[0].reads == 0) return;
+                countOutside(0, read[0].buckets);
                 {
                     const OnPool onPool(pool, 0);
                     sizes = clusterSizes(read[0], threads);
                 }
                 index.emplace(read[0], pool, 0);
+                referenceUsable = true;
                 return;
             }
             const std::size_t r = i - 1;
@@ -119,6 +133,7 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
                     rows[r] = compareRun(read[0], sizes, *placed, metricThreads,
                                          sinkFor(placed->name, placed->clusterNames));
                     if (rows[r].lacks > 0) lacking[r] = lackingBits(*placed);
+                    countOutside(i, placed->extra);
                     if (outsideName.valid()) {
                         std::string name = outsideName.get();
                         if (rows[r].extra > 0 && rows[r].shared > 0)
@@ -134,6 +149,7 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
             rows[r] = compareRun(read[0], sizes, read[i], metricThreads,
                                  sinkFor(read[i].name, read[i].clusterNames));
             if (rows[r].lacks > 0) lacking[r] = lackingBits(read[0], read[i]);
+            countOutside(i, read[i].buckets);
             if (rows[r].extra > 0 && rows[r].shared > 0) {
                 const OutsideReads outside = outsideReads(read[0], read[i]);
                 std::optional<std::uint32_t> lowest;
@@ -159,9 +175,19 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
             say(message);
         if (errors[i]) std::rethrow_exception(errors[i]);
     };
+    const ReadsSet* readsSet = readsReady.valid() ? &readsReady.get() : nullptr;
+    if (readsSet != nullptr)
+        say(readsSet->name + ": " + plural(readsSet->reads, "read") + " (the reads file)");
+    // An input that names a read that the reads file lacks fails the call where it stands.
+    const auto checkReads = [&](std::size_t i) {
+        if (readsSet == nullptr || outsideReadsFile[i] == 0) return;
+        failOnReadOutside(std::get_if<Input>(&inputList[i]), placeOf(inputList[i]), request.table,
+                          *readsSet, outsideReadsFile[i], progress);
+    };
     sayAbout(0);
     const NamedReads& reference = read[0];
     if (reference.reads == 0) throw InputError(placeOf(inputList[0]), kEmptyReference);
+    checkReads(0);
     InputCounts referenceCounts;
     referenceCounts.reads = reference.reads;
     referenceCounts.clusters = reference.clusters;
@@ -182,6 +208,7 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
                           reference, lacking, progress, threads, onThreads(threads));
     for (std::size_t r = 0; r + 1 < inputs; ++r) {
         sayAbout(r + 1);
+        checkReads(r + 1);
         if (formatEntry(referenceFormat).toolOutput &&
             formatEntry(formatOf(inputList[r + 1])).truthTable)
             say("warning: " + swappedOrderWarning(rows[r].run, reference.name));
@@ -194,6 +221,7 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
         counts.firstLacking = firstLacking[r];
         counts.firstOutside = firstOutside[r];
         say(summaryOf(rows[r].run, counts, shown));
+        if (readsSet != nullptr) rows[r].lacks = readsSet->reads - counts.reads;
     }
     table.rows = std::move(rows);
     return table;

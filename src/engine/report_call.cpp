@@ -34,6 +34,8 @@ ReportTable scoreReport(const ReportRequest& request) {
     SharedProgress& progress = request.progress != nullptr ? *request.progress : silent;
     const bool named = std::any_of(call.inputs.begin(), call.inputs.end(),
                                    [](const ReportInput& input) { return formatOf(input); });
+    if (!named && !call.reads.empty())
+        throw std::invalid_argument("a reads file takes inputs that name their reads");
     return named ? scoreNamed(call, details, progress) : scoreIdentifiers(call, details, progress);
 }
 

@@ -17,11 +17,16 @@
 // reading on a terminal; none shows nothing. The engine never writes to standard output or
 // standard error, and never exits.
 //
+// With a reads file (`reads`), the messages open with its line ("FILE: R reads (the reads
+// file)"); an input that names a read outside it fails the call as the converter fails it, and a
+// run's `lacks` counts the reads file's reads that the run does not list: those the reference
+// lacks too, so R minus the run's distinct reads. The other figures stay as they are without it.
+//
 // Errors: `InputError` (io/file_error.hpp) for an input that cannot be read or understood, holds
 // no reads, or shares none with the reference, with the texts the command line prints, after the
-// messages of the inputs before it; the first input's error in input order is the one thrown.
-// Labels are named in their errors by their name. `std::invalid_argument` for a request of fewer
-// than two inputs.
+// messages of the inputs before it; the first input's error in input order is the one thrown,
+// after the reads file's. Labels are named in their errors by their name. `std::invalid_argument`
+// for a request of fewer than two inputs, and for a reads file where no input names its reads.
 // `ThreadStartError` where no thread can be had at all; an error of a sink goes through as it is.
 // Memory: that of the inputs' readings (see their headers), the reference's held while the runs
 // are scored.
@@ -69,6 +74,9 @@ struct ReportRequest {
     SharedProgress* progress = nullptr;  // none: nothing shown
     // A table file from this size on is parsed in ranges side by side (inputs/named_reads.hpp).
     std::uint64_t splitFrom = kSplitInputFrom;
+    // --reads: a FASTA or FASTQ file of the reads that the inputs may name (inputs/reads_set.hpp),
+    // its names read by `table.drop` too; empty for none. Only where an input names its reads.
+    std::string reads;
 };
 
 struct ReportTable {

@@ -407,8 +407,40 @@ bool isColumnWord(std::string_view field) {
     return !word.empty() && (isListedWord(word) || partsListed);
 }
 
+std::string_view withoutSuffixes(std::string_view name, NameSuffixes drop) {
+    if (drop.size) {
+        std::string_view rest = name;
+        if (rest.ends_with(';')) rest.remove_suffix(1);
+        std::size_t digits = 0;
+        while (digits < rest.size() && rest[rest.size() - 1 - digits] >= '0' &&
+               rest[rest.size() - 1 - digits] <= '9')
+            ++digits;
+        constexpr std::string_view kSize = ";size=";
+        rest.remove_suffix(digits);
+        if (digits > 0 && rest.ends_with(kSize) && rest.size() > kSize.size())
+            name = rest.substr(0, rest.size() - kSize.size());
+    }
+    if (drop.mate && name.size() > 2 && name[name.size() - 2] == '/' &&
+        (name.back() == '1' || name.back() == '2'))
+        name.remove_suffix(2);
+    return name;
+}
+
 InputNotes parseClusterBatches(InputFormat format, const ByteReader& read, const std::string& path,
                                const MembershipBatchSink& sink, const TableRules& rules) {
+    if (rules.drop.any()) {
+        // Every batch again, its names shortened: views of the same bytes.
+        std::vector<Membership> dropped;
+        const MembershipBatchSink dropping = [&](std::span<const Membership> batch) {
+            dropped.assign(batch.begin(), batch.end());
+            for (Membership& membership : dropped)
+                membership.read = withoutSuffixes(membership.read, rules.drop);
+            sink(dropped);
+        };
+        TableRules kept = rules;
+        kept.drop = {};
+        return parseClusterBatches(format, read, path, dropping, kept);
+    }
     Parser parser(read, path, sink);
     const bool picked = !rules.readColumn.empty() || !rules.labelColumn.empty();
     if (picked && formatEntry(format).truthTable) {

@@ -27,7 +27,9 @@
 // joined by '_', '-', '.' or spaces ("query_name", "Sample_read"). A UTF-8 byte-order mark at
 // the start is skipped. A line that breaks its format throws `InputError("PATH:LINE: reason")`
 // with the offending text quoted; so does a line longer than 1 MiB, as soon as the reader has
-// passed that bound (io/line_scanner.hpp), after the memberships before it.
+// passed that bound (io/line_scanner.hpp), after the memberships before it. With suffixes to
+// drop (`TableRules::drop`), the sink gets the read names without them, at the cost of one copy
+// of each batch; without, the batches go to the sink as they are parsed.
 #pragma once
 
 #include <cstddef>
@@ -45,15 +47,30 @@ namespace clusterscore {
 
 enum class HeaderRule { detect, skip, keep };
 
-// How tables are read. `readColumn` and `labelColumn` (from --columns) pick a truth table's
+// The suffixes dropped from the end of every read name (--drop-size, --drop-mate): `size`, an
+// abundance ";size=N" as VSEARCH and USEARCH write it (N one or more digits, a ';' after it
+// allowed), and `mate`, a mate's "/1" or "/2"; with both, ";size=N" first, so "r/1;size=3" is
+// "r". A suffix is dropped only where a name stays before it.
+struct NameSuffixes {
+    bool size = false;
+    bool mate = false;
+    bool any() const { return size || mate; }
+};
+
+// `name` without the suffixes that `drop` names.
+std::string_view withoutSuffixes(std::string_view name, NameSuffixes drop);
+
+// How inputs are read. `readColumn` and `labelColumn` (from --columns) pick a truth table's
 // columns, each a 1-based number or a name on the header line, which the table then must have;
 // empty, a truth table is its first two columns, in the order that its format gives them, and
-// any further columns are left out (`InputNotes::columns` says how many there were).
+// any further columns are left out (`InputNotes::columns` says how many there were). `drop`
+// applies to the read names of every format; the clusters' keys keep theirs.
 struct TableRules {
     TableRules(HeaderRule rule = HeaderRule::detect) : header(rule) {}  // NOLINT: implicit
     HeaderRule header;
     std::string readColumn;
     std::string labelColumn;
+    NameSuffixes drop;
 };
 
 struct Membership {

@@ -6,6 +6,7 @@
 
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
+#include "names/reads_file.hpp"
 
 namespace clusterscore {
 
@@ -21,12 +22,7 @@ std::uint32_t ClusteringBuilder::numberOf(std::string_view read, std::uint64_t l
                                           const Fingerprint& key) {
     if (!rules_.fixedNames) return names_.add(read, key);
     const auto known = names_.find(key);
-    if (!known) {
-        const FormatEntry& format = formatEntry(format_);
-        const bool cut = format.namesCutAt > 0 && read.size() == format.namesCutAt;
-        fail(line, "read " + quoteBytes(read) + " is not in the reads file " + rules_.readsPath +
-                       std::string(cut ? format.cutHint : ""));
-    }
+    if (!known) fail(line, notInReadsFile(read, rules_.readsPath, format_));
     return *known;
 }
 

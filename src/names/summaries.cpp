@@ -1,5 +1,8 @@
 #include "names/summaries.hpp"
 
+#include <initializer_list>
+#include <string_view>
+
 #include "io/escape.hpp"
 #include "io/file_error.hpp"
 
@@ -8,6 +11,27 @@ namespace clusterscore {
 std::string plural(std::uint64_t count, const std::string& noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
+
+namespace {
+
+// The options that would drop a suffix that ends one of `names`, for the hint of an input that
+// shares no read with the reference: empty when none ends so.
+std::string suffixHint(std::initializer_list<std::string_view> names) {
+    bool size = false;
+    bool mate = false;
+    for (const std::string_view name : names) {
+        const std::string_view sized = withoutSuffixes(name, {.size = true});
+        size = size || sized != name;
+        mate = mate || withoutSuffixes(sized, {.mate = true}) != sized;
+    }
+    std::string hint;
+    if (size) hint += " --drop-size drops a trailing \";size=N\"";
+    if (mate)
+        hint += std::string(size ? "," : "") + " --drop-mate drops a trailing \"/1\" or \"/2\"";
+    return hint;
+}
+
+}  // namespace
 
 // "clu.tsv: 9 reads in 3 clusters; 1 not in the reference (first: "x"); lacks 2 of its 10
 // reads (first: "y")", or an error when the input holds no reads or shares none with the
@@ -24,7 +48,8 @@ std::string summaryOf(const std::string& path, const InputCounts& counts,
         throw InputError(path, "no read in common with the reference, " + reference.name +
                                    ": here " + quoteBytes(counts.firstRead) + ", there " +
                                    quoteBytes(reference.first) +
-                                   "; do both name reads the same way?");
+                                   "; do both name reads the same way?" +
+                                   suffixHint({counts.firstRead, reference.first}));
     }
     line += "; " + std::to_string(counts.outsideReference) + " not in the reference";
     if (counts.outsideReference > 0 && !counts.firstOutside.empty())

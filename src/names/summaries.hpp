@@ -6,8 +6,9 @@
 // first input when nothing else is; the lacking read is named when the counts know it, with a
 // hint when it is a truth table's first line, which may be a header of words that the header
 // detection does not know. It throws `InputError` when the input holds no reads (an output that
-// its tool did not finish) or shares none with the reference. `notesAbout` gives the notes on
-// how an input was read: the line skipped as a header, and a truth table of more than two
+// its tool did not finish) or shares none with the reference; where a name it quotes ends in a
+// suffix that --drop-size or --drop-mate drops, the error names the option. `notesAbout` gives the
+// notes on how an input was read: the line skipped as a header, and a truth table of more than two
 // columns read as two; `warningsAbout` gives the
 // warnings an input calls for: names that look cut short by their tool (CD-HIT's), and reads
 // repeated in --uc input. `swappedOrderWarning` gives the warning for a truth table given after a

@@ -85,6 +85,14 @@ bool readTableOption(CommandLine& line, TableRules& rules) {
         takeHeaderRule(rules, HeaderRule::keep);
         return true;
     }
+    if (line.isFlag("--drop-size")) {
+        rules.drop.size = true;
+        return true;
+    }
+    if (line.isFlag("--drop-mate")) {
+        rules.drop.mate = true;
+        return true;
+    }
     return false;
 }
 
@@ -100,6 +108,11 @@ void checkTableOptions(const TableRules& rules, std::span<const InputFormat> for
         }
         throw UsageError{"--columns picks the columns of truth tables (" + truthTables +
                          "), and no input is one"};
+    }
+    if (rules.drop.any() && formats.empty()) {
+        throw UsageError{std::string(rules.drop.size ? "--drop-size" : "--drop-mate") +
+                         " drops a suffix from read names, and every input is a cluster file, "
+                         "whose reads are numbers"};
     }
 }
 

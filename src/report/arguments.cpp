@@ -60,6 +60,10 @@ Options:
                        no notes, no progress
       --force          let -o, --multiqc, --per-cluster and --html replace a file that is not
                        an earlier output of the same option
+  -r, --reads FILE     the reads of the call: a FASTA or FASTQ file (gzip or not), each read
+                       the first word of a header; an input that names a read outside it is
+                       an error, and lacks counts the reads of FILE that the run does not
+                       list, the reference's and those the reference lacks too
 )";
 
 constexpr std::string_view kUsageOptionsEnd = R"(  -h, --help           show this help and exit
@@ -312,6 +316,8 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out,
             runsFrom = line.nonEmptyValue("--runs-from", "a file, or \"-\"");
         } else if (argument == "-q" || line.isFlag("--quiet")) {
             options.quiet = true;
+        } else if (line.isOption("-r", "--reads")) {
+            options.reads = line.nonEmptyValue("--reads", "a file");
         } else if (line.isFlag("--force")) {
             options.force = true;
         } else if (!readTableOption(line, options.table)) {
@@ -344,7 +350,15 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out,
         if (input.format) formats.push_back(*input.format);
         standardInputs += input.path == kStandardInputPath;
     }
+    standardInputs += options.reads == kStandardInputPath;
     checkTableOptions(options.table, formats);
+    if (!options.reads.empty() && formats.empty()) {
+        throw UsageError{
+            "--reads gives the reads that inputs name, and every input is a cluster "
+            "file, whose reads are numbers: give the inputs that name their reads "
+            "(e.g. truth:FILE, cdhit:FILE), or number them by the reads file with "
+            "clusterscore-convert --reads"};
+    }
     if (standardInputs > 1) {
         throw UsageError{
             "standard input (\"-\") can be read only once: give \"-\" for one input at most"};

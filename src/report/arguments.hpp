@@ -10,9 +10,10 @@
 // format, and otherwise the argument is FILE whole. It prints the help or the version to `out`
 // and returns nullopt when asked for either. A command line that cannot be run throws
 // `UsageError` (among them one file given for both --per-cluster and --html, or either given
-// as "-", and a --multiqc file whose name MultiQC would not look for). Paths are looked at on
-// disk by a stat only, never opened: for the existing files, and for the notes, which say that
-// an unnamed pipe (/dev/fd/N) is listed as its path and that one file is given twice.
+// as "-", a --multiqc file whose name MultiQC would not look for, and --reads where every input
+// is a cluster file). Paths are looked at on disk by a stat only, never opened: for the existing
+// files, and for the notes, which say that an unnamed pipe (/dev/fd/N) is listed as its path and
+// that one file is given twice.
 // --runs-from's list is the one file read here, by `readList` (report/runs_list.hpp's reader,
 // or a caller's own that reads no file, such as a fuzzer's): its runs follow the command
 // line's, each line read as an argument is, and a line that cannot be is a usage error that
@@ -35,7 +36,8 @@ namespace clusterscore::report {
 struct Options {
     OutputFormat output = OutputFormat::tsv;
     unsigned threads = 0;        // 0: one per core
-    TableRules table;            // --header, --no-header and --columns
+    TableRules table;            // --header, --no-header, --columns, --drop-size, --drop-mate
+    std::string reads;           // --reads: none when empty
     std::string perClusterPath;  // --per-cluster: none when empty
     std::string htmlPath;        // --html: none when empty
     std::string tablePath;       // -o: the report's file; empty: standard output

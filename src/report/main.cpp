@@ -54,6 +54,7 @@ int run(const Options& options, TerminationSignals& signals) {
     ReportRequest request;
     request.inputs.assign(options.inputs.begin(), options.inputs.end());
     request.table = options.table;
+    request.reads = options.reads;
     request.threads = options.threads;
     request.details = &details;
     request.messages = [&options](const std::string& message) {

@@ -370,16 +370,49 @@ TEST_F(ConvertCli, NamesThatDifferAreAnErrorShowingBothSides) {
     writeFile(in("sized.uc"), withSuffix(slurp(fixture("run.uc")), ";size=1", {8, 9}));
     writeFile(in("mates.tsv"), withSuffix(slurp(fixture("clu.tsv")), "/1", {0, 1}));
     writeFile(in("derep.tsv"), withSuffix(slurp(fixture("truth.tsv")), ";size=3", {0}));
+    writeFile(in("both.tsv"), withSuffix(slurp(fixture("clu.tsv")), "/2;size=12;", {0, 1}));
+    writeFile(in("other.tsv"), withSuffix(slurp(fixture("clu.tsv")), "_x", {0, 1}));
+    const std::string sizeHint = " --drop-size drops a trailing \";size=N\"";
+    const std::string mateHint = " --drop-mate drops a trailing \"/1\" or \"/2\"";
     struct Case {
         std::string truth;
         std::string run;
         std::string here;
         std::string there;
+        std::string hint;
+        std::vector<std::string> dropping;  // the options that make it the plain fixture's
+        std::string plain;                  // the fixture that the run is, its suffixes dropped
     };
     const Case cases[] = {
-        {fixture("truth.tsv"), "uc:" + in("sized.uc"), "read_01;size=1", "read_01"},
-        {fixture("truth.tsv"), "mmseqs:" + in("mates.tsv"), "read_01/1", "read_01"},
-        {in("derep.tsv"), "mmseqs:" + fixture("clu.tsv"), "read_01", "read_01;size=3"},
+        {fixture("truth.tsv"),
+         "uc:" + in("sized.uc"),
+         "read_01;size=1",
+         "read_01",
+         sizeHint,
+         {"--drop-size"},
+         "uc:" + fixture("run.uc")},
+        {fixture("truth.tsv"),
+         "mmseqs:" + in("mates.tsv"),
+         "read_01/1",
+         "read_01",
+         mateHint,
+         {"--drop-mate"},
+         "mmseqs:" + fixture("clu.tsv")},
+        {in("derep.tsv"),
+         "mmseqs:" + fixture("clu.tsv"),
+         "read_01",
+         "read_01;size=3",
+         sizeHint,
+         {"--drop-size"},
+         ""},
+        {fixture("truth.tsv"),
+         "mmseqs:" + in("both.tsv"),
+         "read_01/2;size=12;",
+         "read_01",
+         sizeHint + "," + mateHint,
+         {"--drop-size", "--drop-mate"},
+         "mmseqs:" + fixture("clu.tsv")},
+        {fixture("truth.tsv"), "mmseqs:" + in("other.tsv"), "read_01_x", "read_01", "", {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.run);
@@ -391,8 +424,23 @@ TEST_F(ConvertCli, NamesThatDifferAreAnErrorShowingBothSides) {
                                "clusterscore-convert: " +
                                path + ": no read in common with the reference, " + c.truth +
                                ": here \"" + c.here + "\", there \"" + c.there +
-                               "\"; do both name reads the same way?\n");
+                               "\"; do both name reads the same way?" + c.hint + "\n");
         EXPECT_FALSE(fs::exists(in("o"))) << "nothing is written";
+        if (c.plain.empty()) continue;
+        // The options the hint names make the run the fixture it was made from.
+        std::vector<std::string> dropped = c.dropping;
+        dropped.insert(dropped.end(), {"-o", in("d"), "truth:" + c.truth, c.run});
+        const ProgramRun fixed = convert(dropped);
+        ASSERT_EQ(fixed.status, 0) << fixed.err;
+        const ProgramRun plain = convert({"-o", in("p"), "truth:" + c.truth, c.plain});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        const std::string name = fs::path(path).filename().string() + ".clusters";
+        const std::string plainName =
+            fs::path(c.plain.substr(c.plain.find(':') + 1)).filename().string() + ".clusters";
+        EXPECT_EQ(slurp(in("d/" + name)), slurp(in("p/" + plainName)));
+        EXPECT_EQ(slurp(in("d/read_ids.tsv")), slurp(in("p/read_ids.tsv")));
+        fs::remove_all(in("d"));
+        fs::remove_all(in("p"));
     }
     // With a reads file, a name it lacks is an error at once.
     const ProgramRun fixed =
@@ -401,6 +449,19 @@ TEST_F(ConvertCli, NamesThatDifferAreAnErrorShowingBothSides) {
     EXPECT_NE(fixed.err.find(":1: read \"read_01;size=1\" is not in the reads file"),
               std::string::npos)
         << fixed.err;
+    // The reads file's names lose the suffixes too.
+    std::string sizedReads = slurp(fixture("reads.fq"));
+    for (std::size_t at = 0; (at = sizedReads.find(" length=", at)) != std::string::npos; at += 15)
+        sizedReads.insert(at, ";size=4");
+    writeFile(in("sized.fq"), sizedReads);
+    const ProgramRun sized =
+        convert({"--drop-size", "-o", in("s"), "-r", in("sized.fq"), "uc:" + in("sized.uc")});
+    ASSERT_EQ(sized.status, 0) << sized.err;
+    const ProgramRun plain =
+        convert({"-o", in("p"), "-r", fixture("reads.fq"), "uc:" + fixture("run.uc")});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(slurp(in("s/read_ids.tsv")), slurp(in("p/read_ids.tsv")));
+    EXPECT_EQ(slurp(in("s/sized.uc.clusters")), slurp(in("p/run.uc.clusters")));
 }
 
 // Separate calls agree through the first call's read_ids.tsv: given with --read-ids, or found

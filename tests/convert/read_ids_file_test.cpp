@@ -250,3 +250,57 @@ TEST(ReadIdsCopy, ReadsAsTheFileItCopies) {
 
 }  // namespace
 }  // namespace clusterscore
+
+namespace clusterscore {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// An earlier call's read_ids.tsv numbers its names as it did; later names come after them.
+TEST(EarlierReadIds, NumberAsTheEarlierCallAndAppend) {
+    const Names written = test_support::numberedNames([](ReadNames& names) {
+        const std::string first =
+            readEarlierReadIds(test_support::textReader("\xef\xbb\xbf"
+                                                        "0\tr_b\n1\tr a\n\n2\tr_c\n",
+                                                        4),
+                               "ids.tsv", names);
+        EXPECT_EQ(first, "r_b");
+        EXPECT_EQ(names.find("r a"), 1u) << "a name keeps its spaces";
+        EXPECT_EQ(names.add("r_new"), 3u);
+        EXPECT_EQ(names.add("r_c"), 2u);
+    });
+    EXPECT_EQ(written, (Names{"r_b", "r a", "r_c", "r_new"}));
+}
+
+TEST(EarlierReadIds, Errors) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"0\ta\n2\tb\n",
+         "ids.tsv:2: expected \"1<TAB>NAME\", as in a read_ids.tsv that clusterscore-convert "
+         "wrote, found \"2\\tb\""},
+        {"a\t0\n",
+         "ids.tsv:1: expected \"0<TAB>NAME\", as in a read_ids.tsv that clusterscore-convert "
+         "wrote, found \"a\\t0\""},
+        {"0 a\n",
+         "ids.tsv:1: expected \"0<TAB>NAME\", as in a read_ids.tsv that clusterscore-convert "
+         "wrote, found \"0 a\""},
+        {"0\t\n", "ids.tsv:1: empty read name"},
+        {"0\ta\n1\tb\n2\ta\n", "ids.tsv:3: read \"a\" listed twice (first as read number 0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ReadNames names;
+        try {
+            readEarlierReadIds(test_support::textReader(c.text), "ids.tsv", names);
+            ADD_FAILURE() << "no error";
+        } catch (const InputError& error) {
+            EXPECT_EQ(std::string(error.what()), c.error);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace clusterscore

@@ -15,8 +15,7 @@ namespace {
 
 // One membership as text: "CLUSTER READ@LINE", or "* READ@LINE" for a cluster of its own.
 std::vector<std::string> parse(InputFormat format, const std::string& text,
-                               InputNotes* notes = nullptr,
-                               HeaderRule header = HeaderRule::detect) {
+                               InputNotes* notes = nullptr, const TableRules& header = {}) {
     std::vector<std::string> seen;
     const InputNotes found = test_support::parseMemberships(
         format, test_support::textReader(text, 5), "in.txt",
@@ -176,6 +175,79 @@ TEST(ConvertFormats, HeadersCommentsAndByteOrderMarks) {
     InputNotes notes;
     parse(InputFormat::truth, "read\tgene\nr1\tA\n", &notes);
     EXPECT_EQ(notes.header, "read\tgene");
+}
+
+TEST(ReadNameSuffixes, DroppedWhereANameStaysBeforeThem) {
+    struct Case {
+        std::string name;
+        NameSuffixes drop;
+        std::string kept;
+    };
+    const NameSuffixes size{.size = true};
+    const NameSuffixes mate{.mate = true};
+    const NameSuffixes both{.size = true, .mate = true};
+    const Case cases[] = {
+        {"r1;size=3", size, "r1"},
+        {"r1;size=3;", size, "r1"},
+        {"r1;size=1234567", size, "r1"},
+        {"r1;size=", size, "r1;size="},
+        {"r1;size=3;;", size, "r1;size=3;;"},
+        {"r1;size=x3", size, "r1;size=x3"},
+        {";size=3", size, ";size=3"},
+        {"r1;size=3/1", size, "r1;size=3/1"},
+        {"r1/1", size, "r1/1"},
+        {"r1/1", mate, "r1"},
+        {"r1/2", mate, "r1"},
+        {"r1/3", mate, "r1/3"},
+        {"r1/12", mate, "r1/12"},
+        {"/1", mate, "/1"},
+        {"r1/1/2", mate, "r1/1"},
+        {"r1;size=3", mate, "r1;size=3"},
+        {"r1/2;size=3", both, "r1"},
+        {"r1/2;size=3;", both, "r1"},
+        {"r1;size=3/2", both, "r1;size=3"},
+        {"r1", both, "r1"},
+        {"r1;size=3", {}, "r1;size=3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (c.drop.size ? " size" : "") + (c.drop.mate ? " mate" : ""));
+        EXPECT_EQ(withoutSuffixes(c.name, c.drop), c.kept);
+    }
+}
+
+// Every format's read names lose their suffixes; the clusters keep their keys, which tell
+// clusters apart as they are written.
+TEST(ConvertFormats, SuffixesDroppedFromEveryFormatsReads) {
+    TableRules rules;
+    rules.drop = {.size = true, .mate = true};
+    EXPECT_EQ(parse(InputFormat::cdhit, ">Cluster 0\n0\t5nt, >a/1;size=2... *\n", nullptr, rules),
+              (Seen{"0 a@2"}));
+    EXPECT_EQ(parse(InputFormat::uc,
+                    "S\t0\t5\t*\t*\t*\t*\t*\ta;size=2\t*\n"
+                    "N\t*\t5\t*\t*\t*\t*\t*\tb/2 desc\t*\n",
+                    nullptr, rules),
+              (Seen{"0 a@1", "* b@2"}));
+    EXPECT_EQ(parse(InputFormat::mmseqs, "a/1\ta/1\na/1\tb/2\r\nc/1\tc/1\n", nullptr, rules),
+              (Seen{"a/1 a@1", "a/1 b@2", "c/1 c@3"}));
+    EXPECT_EQ(parse(InputFormat::truth, "read\tlabel\na;size=1\tL/1\n", nullptr, rules),
+              (Seen{"L/1 a@2"}));
+    rules.readColumn = "3";
+    rules.labelColumn = "1";
+    EXPECT_EQ(parse(InputFormat::truth, "L\tx\ta/2\n", nullptr, rules), (Seen{"L a@1"}));
+    // Past many batches, each name as the same input without its suffixes gives it.
+    std::string sized;
+    std::string plain;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string line = std::to_string(i / 7).append("\tread").append(std::to_string(i));
+        sized.append("c").append(line).append(i % 2 == 0 ? "/1" : "/2");
+        sized.append(";size=").append(std::to_string(i)).append("\n");
+        plain.append("c").append(line).append("\n");
+    }
+    rules = TableRules{};
+    rules.drop = {.size = true, .mate = true};
+    EXPECT_EQ(parse(InputFormat::truthReversed, sized, nullptr, rules),
+              parse(InputFormat::truthReversed, plain));
+    EXPECT_NE(parse(InputFormat::truthReversed, sized), parse(InputFormat::truthReversed, plain));
 }
 
 TEST(ConvertFormats, ColumnWords) {

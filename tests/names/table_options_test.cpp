@@ -26,7 +26,8 @@ std::string rulesOf(std::vector<std::string> arguments) {
     const char* header = rules.header == HeaderRule::skip   ? "skip"
                          : rules.header == HeaderRule::keep ? "keep"
                                                             : "detect";
-    return rules.readColumn + "|" + rules.labelColumn + "|" + header;
+    return rules.readColumn + "|" + rules.labelColumn + "|" + header +
+           (rules.drop.size ? "|size" : "") + (rules.drop.mate ? "|mate" : "");
 }
 
 TEST(TableOptions, ColumnsAreTwoDifferentColumnsInTheOrderReadLabel) {
@@ -68,10 +69,36 @@ TEST(TableOptions, ColumnsAreTwoDifferentColumnsInTheOrderReadLabel) {
         {{"--no-header", "--header"},
          "--header and --no-header say opposite things: give one of them"},
         {{"--header=yes"}, "not a table option"},
+        {{"--drop-size"}, "||detect|size"},
+        {{"--drop-mate", "--header"}, "||skip|mate"},
+        {{"--drop-mate", "--drop-size", "--drop-mate"}, "||detect|size|mate"},
+        {{"--drop-size=yes"}, "not a table option"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());
         EXPECT_EQ(rulesOf(c.arguments), c.read);
+    }
+}
+
+}  // namespace
+}  // namespace clusterscore
+
+namespace clusterscore {
+namespace {
+
+// The suffixes are dropped from read names: a call of cluster files alone names none.
+TEST(TableOptions, DroppingSuffixesWantsAnInputThatNamesItsReads) {
+    TableRules rules;
+    rules.drop.mate = true;
+    const InputFormat truth[] = {InputFormat::truth};
+    EXPECT_NO_THROW(checkTableOptions(rules, truth));
+    try {
+        checkTableOptions(rules, {});
+        ADD_FAILURE() << "no error";
+    } catch (const UsageError& error) {
+        EXPECT_EQ(error.message,
+                  "--drop-mate drops a suffix from read names, and every input is a cluster file, "
+                  "whose reads are numbers");
     }
 }
 

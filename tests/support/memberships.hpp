@@ -13,14 +13,14 @@ namespace clusterscore::test_support {
 inline InputNotes parseMemberships(InputFormat format, const ByteReader& read,
                                    const std::string& path,
                                    const std::function<void(const Membership&)>& sink,
-                                   HeaderRule header = HeaderRule::detect) {
+                                   const TableRules& rules = {}) {
     return parseClusterBatches(
         format, read, path,
         [&](std::span<const Membership> batch) {
             for (const Membership& membership : batch)
                 sink(membership);
         },
-        header);
+        rules);
 }
 
 }  // namespace clusterscore::test_support
