@@ -74,7 +74,10 @@ inline constexpr ReportColumn kReportColumns[] = {
     nameColumn("run", "the run's NAME, or its file as given", &RunRow::run),
     countColumn("reads", "the memberships that the run lists, repeats included", &RunRow::reads),
     countColumn("clusters", "the run's clusters", &RunRow::clusters),
-    countColumn("lacks", "reference reads that the run does not list", &RunRow::lacks),
+    countColumn("lacks",
+                "reference reads that the run does not list; given a reads file, the reads "
+                "file's reads that it does not list",
+                &RunRow::lacks),
     countColumn("extra", "run reads that the reference does not list", &RunRow::extra),
     scoreColumn("sensitivity",
                 "per reference cluster the most reads it shares with one run cluster, summed, "

@@ -48,7 +48,7 @@ struct RunRow {
     std::string run;
     std::uint64_t reads = 0;  // memberships listed
     std::uint64_t clusters = 0;
-    std::uint64_t lacks = 0;   // reference reads the run does not list
+    std::uint64_t lacks = 0;   // reference reads the run does not list (see engine's --reads)
     std::uint64_t extra = 0;   // run reads the reference does not list
     std::uint64_t shared = 0;  // reads both list
     float sensitivity = 0;
