@@ -329,10 +329,11 @@ std::optional<Options> parseArguments(int argc, char** argv, std::ostream& out,
             throw UsageError{"no reference given: give REFERENCE before --runs-from's runs"};
         }
         for (const GivenInput& each : given) {
-            if (runsFrom == kStandardInputPath && each.input.path == kStandardInputPath) {
+            if (runsFrom == kStandardInputPath &&
+                (each.input.path == kStandardInputPath || options.reads == kStandardInputPath)) {
                 throw UsageError{
                     "standard input (\"-\") can be read only once: --runs-from - "
-                    "reads the list of runs from it, so give no input \"-\""};
+                    "reads the list of runs from it, so give no input or --reads \"-\""};
             }
         }
         addListedRuns(runsFrom, readList, given);
