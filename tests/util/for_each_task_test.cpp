@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "util/thread_start.hpp"
+
 namespace clusterscore {
 namespace {
 
@@ -35,6 +37,24 @@ TEST(ForEachTask, RethrowsTheErrorOfTheLowestIndexOnceAllAreDone) {
         }
         // One thread stops at the first error, as a loop would; more finish the others.
         EXPECT_EQ(finished.load(), threads == 1 ? 7 : 38) << "threads " << threads;
+    }
+}
+
+// Threads refused after some started, or from the first: the threads there, the caller's among
+// them, run every task once; on a pool, the pool's do.
+TEST(ForEachTask, RunsEveryTaskOnTheThreadsThatStart) {
+    for (const std::size_t allowed : {0, 1, 3}) {
+        SCOPED_TRACE(std::to_string(allowed) + " starts let through");
+        std::vector<std::atomic<int>> runs(300);
+        {
+            const ThreadStartFaults faults(allowed);
+            forEachTask(runs.size(), 8, [&](std::size_t i) { ++runs[i]; });
+            ThreadPool pool(8);
+            const OnPool onPool(pool, 0);
+            forEachTask(runs.size(), 8, [&](std::size_t i) { ++runs[i]; });
+        }
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            EXPECT_EQ(runs[i].load(), 2) << "task " << i;
     }
 }
 
