@@ -1,6 +1,7 @@
 # The project's version where it is written out of CMake's reach, and the commit the build
 # finds. Run with -DSOURCE_DIR=... -DVERSION=... (PROJECT_VERSION) -DWORK_DIR=... (scratch).
-#   - every manual page's .TH line names "clusterscore VERSION", and setup.py gives VERSION;
+#   - every manual page's .TH line names "clusterscore VERSION", the conda recipe sets VERSION,
+#     and setup.py gives VERSION;
 #   - cmake/build_commit.cmake writes no commit for a folder that is no checkout of its own
 #     (an empty one, one inside the source tree's repository), and HEAD's, as git abbreviates
 #     it, for the source tree where that is a checkout and git is installed.
@@ -17,6 +18,13 @@ foreach(page IN LISTS pages)
         message(FATAL_ERROR "${page}: the .TH line names no \"clusterscore ${VERSION}\": ${th}")
     endif()
 endforeach()
+
+# The conda recipe's version, set at its top for its package and its tests.
+set(recipe "${SOURCE_DIR}/packaging/conda/meta.yaml")
+file(STRINGS "${recipe}" recipe_version REGEX "^{% set version = ")
+if(NOT recipe_version MATCHES "^{% set version = \"${version_pattern}\" %}$")
+    message(FATAL_ERROR "${recipe}: the version is not ${VERSION}: ${recipe_version}")
+endif()
 
 # The Python package's version, which setup.py reads from CMakeLists.txt (where Debian's Python
 # and setuptools are installed).
