@@ -1,7 +1,6 @@
 #include "convert/output_folder.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,10 +79,9 @@ void OutputFolder::open() {
             throw outputSystemError(folder, errno);
         }
     }
-    lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock_ < 0) throw outputSystemError(path_, errno);
-    if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK) throw outputSystemError(path_, errno);
+    if (const int error = lock_.take(path_, FolderLock::Wait::no, FolderLock::Links::follow);
+        error != 0) {
+        if (error != EWOULDBLOCK) throw outputSystemError(path_, error);
         throw OutputError(path_,
                           "another clusterscore-convert call is writing into this folder; wait "
                           "for it to end, or give another --out-dir");
@@ -96,7 +94,7 @@ void OutputFolder::open() {
 
 OutputFolder::~OutputFolder() {
     abandon();
-    if (lock_ >= 0) ::close(lock_);
+    lock_.release();
 }
 
 void OutputFolder::recoverStagingFolders() {
@@ -202,6 +200,7 @@ void OutputFolder::abandon() noexcept {
     if (settled_) return;
     settled_ = true;
     if (!staging_.empty()) removeTree(staging_);
+    lock_.release();  // before the folders it made go, where the lock is a file inside
     removeCreated(created_);
 }
 

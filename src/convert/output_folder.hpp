@@ -1,13 +1,14 @@
 // The folder that one call writes its outputs into, and the one step that makes them visible.
 //
-// `OutputFolder(path)` touches nothing, so that whoever abandons it on a signal can know it
-// before anything exists. `open` creates the folder and any missing parents, remembering which
-// it made, and takes an exclusive lock on it (flock on the folder itself, so that a killed call
-// leaves no lock behind): a second call into a folder that a running call holds is refused at once
-// with `OutputError("DIR: ...")`, never interleaved. Under the lock it first tidies what a killed
-// call may have left (`recoverStagingFolders`), then makes a staging folder of its own inside
-// the folder (mkdtemp, mode 0700, so that moving its files into place never crosses a file
-// system). Outputs are created there by `create`, as new files under their final names.
+// `OutputFolder(path)` touches nothing, so that whoever abandons it on a signal can know it before
+// anything exists. `open` creates the folder and any missing parents, remembering which it made,
+// and takes an exclusive lock on it (system/folder_lock.hpp: flock on the folder itself where the
+// system has it, so that a killed call leaves no lock behind): a second call into a folder that a
+// running call holds is refused at once with `OutputError("DIR: ...")`, never interleaved. Under
+// the lock it first tidies what a killed call may have left (`recoverStagingFolders`), then makes a
+// staging folder of its own inside the folder (mkdtemp, mode 0700, so that moving its files into
+// place never crosses a file system). Outputs are created there by `create`, as new files under
+// their final names.
 //
 // `commit(names)` moves them into the folder all at once, or not at all. Before the first move
 // it checks every target (a folder in the way fails the call and changes nothing), keeps each
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "output/output_file.hpp"
+#include "system/folder_lock.hpp"
 
 namespace clusterscore {
 
@@ -62,7 +64,7 @@ class OutputFolder {
     std::string path_;
     std::vector<std::string> created_;  // folders this call made, outermost first
     std::string staging_;
-    int lock_ = -1;
+    FolderLock lock_;
     std::mutex mutex_;
     bool settled_ = false;  // committed or abandoned
     int completedCommits_ = 0;

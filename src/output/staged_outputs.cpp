@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "io/file_error.hpp"
 #include "output/output_target.hpp"
+#include "system/folder_lock.hpp"
 #include "system/path_moves.hpp"
 
 namespace clusterscore {
@@ -139,13 +139,11 @@ void StagedOutputs::removeLeftovers(const std::string& folder) const {
         if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
             status.st_uid != ::geteuid() || (status.st_mode & 077) != 0)
             continue;
-        const int lock = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (lock < 0) continue;
-        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+        FolderLock lock;
+        if (lock.take(path, FolderLock::Wait::no, FolderLock::Links::refuse) == 0) {
             std::error_code ignored;
             fs::remove_all(path, ignored);
         }
-        ::close(lock);
     }
 }
 
@@ -161,24 +159,24 @@ const StagedOutputs::Folder& StagedOutputs::stagingFolderIn(const std::string& f
         std::string staging =
             (fs::path(folder) / (prefix_ + std::to_string(::getpid()) + ".XXXXXX")).string();
         if (::mkdtemp(staging.data()) == nullptr) throw outputSystemError(target, errno);
-        const int lock = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (lock < 0) {
-            const int error = errno;
-            ::rmdir(staging.c_str());
-            throw outputSystemError(target, error);
-        }
         // Waits only for another call that is removing it as a leftover this very moment,
         // having found it before it was locked; then it is gone, and another is made. Where
         // the file system has no such locks, nobody can take it for a leftover either.
-        ::flock(lock, LOCK_EX);
+        FolderLock lock;
+        const int error = lock.take(staging, FolderLock::Wait::yes, FolderLock::Links::refuse);
+        if (error == ENOENT || error == EWOULDBLOCK) continue;
+        if (lock.folder() < 0) {
+            ::rmdir(staging.c_str());
+            throw outputSystemError(target, error);
+        }
         struct stat held {
         }, named{};
-        if (::fstat(lock, &held) == 0 && ::lstat(staging.c_str(), &named) == 0 &&
+        if (::fstat(lock.folder(), &held) == 0 && ::lstat(staging.c_str(), &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-            folders_.push_back(Folder{status.st_dev, status.st_ino, std::move(staging), lock});
+            folders_.push_back(
+                Folder{status.st_dev, status.st_ino, std::move(staging), std::move(lock)});
             return folders_.back();
         }
-        ::close(lock);
     }
     throw OutputError(target, "its staging folder was removed as soon as it was made");
 }
@@ -251,7 +249,7 @@ void StagedOutputs::removeStaging() noexcept {
     for (Folder& folder : folders_) {
         std::error_code ignored;
         fs::remove_all(folder.staging, ignored);
-        closeQuietly(std::exchange(folder.lock, -1));
+        folder.lock.release();
     }
 }
 

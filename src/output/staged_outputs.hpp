@@ -3,8 +3,8 @@
 // `StagedOutputs(program)` touches nothing, so that whoever abandons it on a signal can know it
 // before anything exists. `create(target)` creates the file that will stand at TARGET in a
 // staging folder of the call's own, one per folder that outputs go to, made beside them at the
-// first output there (".PROGRAM.PID.XXXXXX", mkdtemp, mode 0700, flock-ed by the call for as
-// long as it lives); the files inside have short names of their own, so that an output may
+// first output there (".PROGRAM.PID.XXXXXX", mkdtemp, mode 0700, locked by the call for as
+// long as it lives: system/folder_lock.hpp); the files inside have short names of their own, so that an output may
 // take any name its folder allows, and a file or link at TARGET is never written through. A
 // target that is written in place (output/output_target.hpp: a FIFO, a device, /dev/stdout)
 // is opened at once, and its content staged meanwhile in a staging folder in $TMPDIR (/tmp
@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "output/output_file.hpp"
+#include "system/folder_lock.hpp"
 
 namespace clusterscore {
 
@@ -61,7 +62,7 @@ class StagedOutputs {
         dev_t device = 0;  // of the folder that the outputs go to
         ino_t inode = 0;
         std::string staging;
-        int lock = -1;
+        FolderLock lock;
     };
     struct Staged {
         std::string path;     // in the staging folder

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "io/file_error.hpp"
 #include "support/test_folder.hpp"
+#include "system/folder_lock.hpp"
 
 namespace clusterscore {
 namespace {
@@ -114,15 +114,15 @@ TEST_F(Staged, StagingFoldersOfEndedCallsAreRemoved) {
     plant(".test.3.plant0", fs::perms::owner_all | fs::perms::others_all);
     plant(".other.4.ended0", fs::perms::owner_all);
     plant(".test.5.name", fs::perms::owner_all);
-    const int lock = ::open(in(".test.2.alive0").c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    FolderLock lock;
+    ASSERT_EQ(lock.take(in(".test.2.alive0"), FolderLock::Wait::no, FolderLock::Links::refuse), 0);
     {
         StagedOutputs staged("test");
         write(staged, in("out.txt"), "out");
         staged.commit();
         staged.keep();
     }
-    ::close(lock);
+    lock.release();
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir_))
         left.push_back(entry.path().filename().string());

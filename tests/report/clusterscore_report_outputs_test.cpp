@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -20,6 +19,7 @@
 
 #include "support/run_binary.hpp"
 #include "support/test_folder.hpp"
+#include "system/folder_lock.hpp"
 
 namespace clusterscore {
 namespace {
@@ -456,8 +456,8 @@ TEST_F(ReportOutputs, StagingFoldersOfEndedCallsAreRemoved) {
     fs::create_directory(running);
     fs::permissions(running, fs::perms::owner_all);
     writeFile(running + "/o0", "in the making");
-    const int lock = ::open(running.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    FolderLock lock;
+    ASSERT_EQ(lock.take(running, FolderLock::Wait::no, FolderLock::Links::refuse), 0);
 
     const std::string page(250, 'p');
     const std::string table(255, 't');
@@ -472,7 +472,7 @@ TEST_F(ReportOutputs, StagingFoldersOfEndedCallsAreRemoved) {
     const ProgramRun failed = report({in("ref.txt"), in("missing.txt"), "--per-cluster", in("x")});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(stagingFolders(), std::vector<std::string>{kStagingPrefix + "1.alive0"});
-    ::close(lock);
+    lock.release();
 }
 
 }  // namespace
