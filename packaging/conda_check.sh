@@ -47,7 +47,7 @@ fi
 
 # What conda's compiler packages export (linux-64 and linux-aarch64), on this machine's g++.
 export CPU_COUNT=${CPU_COUNT:-$(nproc)}
-export CXX=${CONDA_CHECK_CXX:-g++} CC=${CONDA_CHECK_CC:-gcc}
+export CXX=g++ CC=gcc
 arch_flags=""
 [[ $(uname -m) == x86_64 ]] && arch_flags="-march=nocona -mtune=haswell"
 export CFLAGS="$arch_flags -ftree-vectorize -fPIC -fstack-protector-strong -fno-plt -O2 -ffunction-sections -pipe -isystem $PREFIX/include"
