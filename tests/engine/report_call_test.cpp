@@ -373,3 +373,79 @@ TEST_F(ReportCall, RunsThatRepeatReadsScoreAsOnTheCommandLineInRangesOrInOrder) 
 
 }  // namespace
 }  // namespace clusterscore::report
+
+namespace clusterscore::report {
+namespace {
+
+// A request's reads file: the same table and messages as the command line's --reads, in ranges
+// and in order on one thread and several, every run's lacks the reads file's reads less its own;
+// a run that names a read outside it fails as the command line fails, and a request of cluster
+// files alone is refused.
+TEST_F(ReportCall, AReadsFileScoresAsOnTheCommandLineInRangesOrInOrder) {
+    constexpr std::uint32_t kReads = 20000;
+    std::string fasta;
+    for (std::uint32_t read = 0; read < kReads + 100; ++read)
+        fasta.append(">").append(std::to_string(read)).append(" read\nACGT\n");
+    writeFile(in("reads.fa"), fasta);
+    const Given truth = write("truth", InputFormat::truth, randomListing(31, kReads, 300, 0.05));
+    std::vector<Given> inputs{truth};
+    std::uint32_t seed = 32;
+    for (const std::optional<InputFormat> format :
+         {std::optional<InputFormat>(InputFormat::mmseqs), std::optional(InputFormat::truth),
+          std::optional(InputFormat::cdhit), std::optional<InputFormat>()}) {
+        inputs.push_back(
+            write("run_" + wordOf(format), format, randomListing(seed++, kReads, 500, 0.1, 60)));
+    }
+    ReportRequest request;
+    request.reads = in("reads.fa");
+    std::vector<std::string> arguments{"--reads", in("reads.fa")};
+    for (const Given& input : inputs) {
+        request.inputs.emplace_back(input.input);
+        arguments.push_back(input.argument);
+    }
+    request.threads = 1;
+    request.splitFrom = kInOrder;
+    const Said inOrder = engineSays(request, true);
+    ASSERT_EQ(inOrder.rows.size(), inputs.size() - 1);
+    for (const Cells& row : inOrder.rows) {
+        const std::uint64_t distinct = std::stoull(row.at("reads"));  // none repeated
+        EXPECT_EQ(std::stoull(row.at("lacks")), kReads + 100 - distinct);
+    }
+    const Said commandLine = commandLineSays(arguments, cellsOf(RunRow{}));
+    EXPECT_EQ(engineSays(request).rows, commandLine.rows);
+    EXPECT_EQ(inOrder.messages, commandLine.messages);
+    for (const unsigned threads : {2u, 5u}) {
+        SCOPED_TRACE(threads);
+        request.threads = threads;
+        request.splitFrom = 1;
+        const Said inRanges = engineSays(request, true);
+        EXPECT_EQ(inRanges.messages, inOrder.messages);
+        EXPECT_EQ(inRanges.rows, inOrder.rows);
+    }
+
+    // The run's reads past the reads file's: the first in its file is named, in ranges or not.
+    const Given outside =
+        write("outside", InputFormat::mmseqs, randomListing(40, kReads, 500, 0.1, 300));
+    request.inputs = {truth.input, outside.input};
+    const Said refused = commandLineSays(
+        {"--reads", in("reads.fa"), truth.argument, outside.argument}, cellsOf(RunRow{}));
+    ASSERT_FALSE(refused.messages.empty());
+    EXPECT_NE(refused.messages.back().find("is not in the reads file " + in("reads.fa")),
+              std::string::npos)
+        << refused.messages.back();
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        request.threads = threads;
+        request.splitFrom = threads == 1 ? kInOrder : 1;
+        const Said said = engineSays(request);
+        EXPECT_TRUE(said.rows.empty());
+        EXPECT_EQ(said.messages, refused.messages);
+    }
+
+    const Given clusters = write("clusters", std::nullopt, randomListing(41, 100, 5));
+    request.inputs = {clusters.input, clusters.input};
+    EXPECT_THROW(scoreReport(request), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace clusterscore::report
