@@ -21,13 +21,13 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/reads_file.hpp"
 #include "io/file_error.hpp"
 #include "io/read_ahead.hpp"
 #include "names/cluster_formats.hpp"
 #include "names/clustering.hpp"
 #include "names/input_pipeline.hpp"
 #include "names/read_names.hpp"
+#include "names/reads_file.hpp"
 
 namespace {
 
