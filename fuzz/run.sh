@@ -8,12 +8,12 @@
 # (clusterscore-convert's readers), command_line (both programs' arguments), columns (truth
 # tables read by --columns), report_detail (clusterscore-report's per-cluster table and
 # page, against its scores) and engine (the report's call on a reference and runs in every
-# format, their tables read in ranges against in order). Each target's corpus lives in fuzz/corpus-work/TARGET/ (not
-# committed) and starts from the fixture files and the regression inputs
-# (tests/fixtures/regressions/ for scores, tests/fixtures/regressions/TARGET/ for the others);
-# crashes are written to fuzz/corpus-work/findings/ and copied to the target's regression
-# inputs, to be committed with their fix; a run with findings exits 1. WORKERS (default 1, at
-# most 3) fuzzing processes share a corpus.
+# format, their tables read in ranges against in order). Each target's corpus lives in
+# fuzz/corpus-work/TARGET/ (not committed) and starts from the fixture files and the regression
+# inputs (tests/fixtures/regressions/ for scores, tests/fixtures/regressions/TARGET/ for the
+# others); crashes are written to fuzz/corpus-work/findings/ and copied to the target's
+# regression inputs, to be committed with their fix; a run with findings exits 1. WORKERS
+# (default 1, at most 3) fuzzing processes share a corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
