@@ -204,6 +204,7 @@ std::string callText(const std::vector<Input>& inputs, const TableRules& table, 
     request.details = &details;
     request.messages = [&](const std::string& message) { text += message + "\n"; };
     request.splitFrom = splitFrom;
+    request.searchSplitFrom = splitFrom;
     try {
         const ReportTable report = scoreReport(request);
         text += report.reference.name + " " + std::to_string(report.reference.reads) + " " +

@@ -93,7 +93,7 @@ std::vector<std::string> firstLackingNames(const Input& referenceInput, const Ta
                                            const NamedReads& reference,
                                            const std::vector<LackingBits>& runs,
                                            SharedProgress& progress, unsigned threads,
-                                           const RunTasks& tasks) {
+                                           const RunTasks& tasks, std::uint64_t splitFrom) {
     std::vector<std::string> names(runs.size());
     const std::array<std::uint64_t, 257> starts = bucketStarts(reference);
     std::vector<std::size_t> unnamed;
@@ -154,7 +154,7 @@ std::vector<std::string> firstLackingNames(const Input& referenceInput, const Ta
     const std::optional<FileRanges> file =
         splittable && threads > 1 ? FileRanges::open(referenceInput.path) : std::nullopt;
     const std::optional<RangePlan> plan =
-        file ? planRanges(referenceInput, table, threads, kSplitSearchFrom, *file) : std::nullopt;
+        file ? planRanges(referenceInput, table, threads, splitFrom, *file) : std::nullopt;
     if (!plan) {
         const ByteSource source = openInput(referenceInput.path);
         search(source.read, source.name, table, unnamed, names, 0);

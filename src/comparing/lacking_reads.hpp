@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cluster_file.hpp"
+#include "comparing/search_again.hpp"
 #include "inputs/input.hpp"
 #include "inputs/named_reads.hpp"
 #include "io/shared_progress.hpp"
@@ -36,14 +37,15 @@ using LackingBits = std::vector<std::uint64_t>;
 LackingBits lackingBits(const PlacedRun& run);
 LackingBits lackingBits(const NamedReads& reference, const NamedReads& run);
 
-// By run, the name of the first reference read that its bits mark, or empty. A large table is
-// read in `threads` ranges, as the tasks of `tasks` (in turn when empty), each up to the first
-// read of each run that it holds.
+// By run, the name of the first reference read that its bits mark, or empty. A table of
+// `splitFrom` bytes or more is read in `threads` ranges, as the tasks of `tasks` (in turn when
+// empty), each up to the first read of each run that it holds; tests pass a small `splitFrom`.
 std::vector<std::string> firstLackingNames(const Input& referenceInput, const TableRules& table,
                                            const NamedReads& reference,
                                            const std::vector<LackingBits>& runs,
                                            SharedProgress& progress, unsigned threads,
-                                           const RunTasks& tasks);
+                                           const RunTasks& tasks,
+                                           std::uint64_t splitFrom = kSplitSearchFrom);
 
 std::optional<std::uint32_t> lowestLackingIdentifier(const ReadClusterMap& reference,
                                                      const ReadClusterMap& run);

@@ -141,7 +141,7 @@ OutsideReads outsideReads(const NamedReads& reference, const NamedReads& run) {
 
 std::string firstOutsideName(const Input& run, const TableRules& table, const OutsideReads& outside,
                              const RangePlan* parsedBy, std::size_t range, SharedProgress& progress,
-                             unsigned threads, const RunTasks& tasks) {
+                             unsigned threads, const RunTasks& tasks, std::uint64_t splitFrom) {
     if (!run.format || !readableAgain(run)) return {};
     const InputFormat format = *run.format;
     const FingerprintFilter filter = filterOf(outside);
@@ -162,7 +162,7 @@ std::string firstOutsideName(const Input& run, const TableRules& table, const Ou
             plan->later = parsedBy->later;
             first = range == 0 ? 0 : 1;
         } else if (file && threads > 1) {
-            plan = planRanges(run, table, threads, kSplitSearchFrom, *file);
+            plan = planRanges(run, table, threads, splitFrom, *file);
         }
     } catch (const std::exception&) {
         return {};  // the file cannot be read now
@@ -206,14 +206,15 @@ std::string firstOutsideName(const Input& run, const TableRules& table, const Ou
 
 std::optional<std::uint32_t> lowestOutsideIdentifier(const Input& run, const OutsideReads& outside,
                                                      SharedProgress& progress, unsigned threads,
-                                                     const RunTasks& tasks) {
+                                                     const RunTasks& tasks,
+                                                     std::uint64_t splitFrom) {
     if (run.format || !readableAgain(run)) return std::nullopt;
     const FingerprintFilter filter = filterOf(outside);
     std::optional<FileRanges> file;
     std::vector<std::uint64_t> ends;
     try {
         file = FileRanges::open(run.path);
-        if (file && file->size() >= kSplitSearchFrom && threads > 1)
+        if (file && file->size() >= splitFrom && threads > 1)
             ends = cutsWithin(*file, 0, file->size(), threads);
     } catch (const std::exception&) {
         return std::nullopt;  // the file cannot be read now

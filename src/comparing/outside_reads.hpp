@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "comparing/search_again.hpp"
 #include "inputs/input.hpp"
 #include "inputs/label_reads.hpp"
 #include "inputs/named_parse.hpp"
@@ -42,17 +43,20 @@ using OutsideReads = std::array<std::vector<NamedRead>, 256>;
 OutsideReads outsideReads(const NamedReads& reference, const NamedReads& run);
 
 // Where the run was parsed in ranges, `parsedBy` is how its file was cut and `range` the first
-// range that holds one of `outside`; null to search the whole file. Empty where no name is had.
+// range that holds one of `outside`; null to search the whole file, in ranges from `splitFrom`
+// bytes on (tests pass a small one). Empty where no name is had.
 std::string firstOutsideName(const Input& run, const TableRules& table, const OutsideReads& outside,
                              const RangePlan* parsedBy, std::size_t range, SharedProgress& progress,
-                             unsigned threads, const RunTasks& tasks);
+                             unsigned threads, const RunTasks& tasks,
+                             std::uint64_t splitFrom = kSplitSearchFrom);
 
 // The lowest identifier of the cluster file `run` whose decimal text names one of `outside`,
-// its tokens scanned again, a file from 1 MiB on in `threads` ranges side by side as the tasks of
-// `tasks` (in turn when empty); nothing where none is had.
+// its tokens scanned again, a file from `splitFrom` bytes on in `threads` ranges side by side as
+// the tasks of `tasks` (in turn when empty); nothing where none is had.
 std::optional<std::uint32_t> lowestOutsideIdentifier(const Input& run, const OutsideReads& outside,
                                                      SharedProgress& progress, unsigned threads,
-                                                     const RunTasks& tasks);
+                                                     const RunTasks& tasks,
+                                                     std::uint64_t splitFrom = kSplitSearchFrom);
 
 // The same for labels held in memory, whose reads are named by their positions.
 std::optional<std::uint32_t> lowestOutsidePosition(const LabelInput& run,

@@ -127,7 +127,7 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
                             return firstOutsideName(*file, request.table, placed->extra,
                                                     placed->plan ? &*placed->plan : nullptr,
                                                     placed->firstExtraRange, progress, threads,
-                                                    onThreads(threads));
+                                                    onThreads(threads), request.searchSplitFrom);
                         });
                     }
                     rows[r] = compareRun(read[0], sizes, *placed, metricThreads,
@@ -156,11 +156,12 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
                 if (file == nullptr) {
                     lowest = lowestOutsidePosition(std::get<LabelInput>(inputList[i]), outside);
                 } else if (file->format) {
-                    firstOutside[r] = firstOutsideName(*file, request.table, outside, nullptr, 0,
-                                                       progress, threads, onThreads(threads));
+                    firstOutside[r] =
+                        firstOutsideName(*file, request.table, outside, nullptr, 0, progress,
+                                         threads, onThreads(threads), request.searchSplitFrom);
                 } else {
                     lowest = lowestOutsideIdentifier(*file, outside, progress, threads,
-                                                     onThreads(threads));
+                                                     onThreads(threads), request.searchSplitFrom);
                 }
                 if (lowest) firstOutside[r] = std::to_string(*lowest);
             }
@@ -203,9 +204,9 @@ ReportTable scoreNamed(const ReportRequest& request, ClusterDetails& details,
     // Labels are no file to read again: as for a cluster file, none is named that way.
     const Input* referenceFile = std::get_if<Input>(&inputList[0]);
     const OnPool onPool(pool, 0);
-    const std::vector<std::string> firstLacking =
-        firstLackingNames(referenceFile != nullptr ? *referenceFile : Input{}, request.table,
-                          reference, lacking, progress, threads, onThreads(threads));
+    const std::vector<std::string> firstLacking = firstLackingNames(
+        referenceFile != nullptr ? *referenceFile : Input{}, request.table, reference, lacking,
+        progress, threads, onThreads(threads), request.searchSplitFrom);
     for (std::size_t r = 0; r + 1 < inputs; ++r) {
         sayAbout(r + 1);
         checkReads(r + 1);

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "comparing/run_comparison.hpp"
+#include "comparing/search_again.hpp"
 #include "engine/report_input.hpp"
 #include "inputs/cluster_names.hpp"
 #include "inputs/named_reads.hpp"
@@ -74,6 +75,9 @@ struct ReportRequest {
     SharedProgress* progress = nullptr;  // none: nothing shown
     // A table file from this size on is parsed in ranges side by side (inputs/named_reads.hpp).
     std::uint64_t splitFrom = kSplitInputFrom;
+    // A file read again from its start for a run's first lacking or outside read is searched in
+    // ranges side by side from this size on (comparing/search_again.hpp).
+    std::uint64_t searchSplitFrom = kSplitSearchFrom;
     // --reads: a FASTA or FASTQ file of the reads that the inputs may name (inputs/reads_set.hpp),
     // its names read by `table.drop` too; empty for none. Only where an input names its reads.
     std::string reads;
