@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -18,6 +19,7 @@
 
 #include "comparing/report_columns.hpp"
 #include "io/file_error.hpp"
+#include "io/file_ranges.hpp"
 #include "support/row_figures.hpp"
 #include "support/run_binary.hpp"
 #include "support/test_folder.hpp"
@@ -308,6 +310,70 @@ TEST_F(ReportCall, TablesReadInRangesScoreAsReadInOrder) {
         EXPECT_EQ(inRanges.messages, inOrder.messages);
         EXPECT_EQ(inRanges.rows, inOrder.rows);
     }
+}
+
+// The searches for a run's first lacking and first outside read, in ranges of a split size of
+// one byte, name what the searches in order name, wherever the reads stand, past odd bytes at
+// the seams (carriage returns, byte-order marks, comments, empty lines, a header-like line).
+TEST_F(ReportCall, SearchesInRangesNameTheReadsThatTheOrderNames) {
+    const std::string bom = "\xef\xbb\xbf";
+    std::string truth = "read\tlabel\n";
+    std::string mmseqs;
+    std::string clusters;
+    for (int i = 0; i < 400; ++i) {
+        const std::string read = std::to_string(i);
+        const char* odd = i % 7 == 0 ? "\r\n" : "\n";
+        if (i % 11 == 0) truth.append("# a comment\n");
+        if (i % 13 == 0) truth.append("\n");
+        if (i == 200) truth.append("read_id\ttaxon\n");  // data here
+        if (i % 17 == 5) truth.append(bom);
+        truth.append(read).append("\tg").append(std::to_string(i % 9)).append(odd);
+        // The runs lack the header-like line, two reference reads late in the file, and list
+        // reads outside it late.
+        if (i == 350 || i == 351) continue;
+        if (i % 19 == 3) mmseqs.append("# a comment\n\n");
+        mmseqs.append("c").append(std::to_string(i / 6)).append("\t");
+        if (i % 17 == 5) mmseqs.append(bom);  // inside its line: part of the name, as above
+        mmseqs.append(read).append(odd);
+        clusters.append(read).append(i % 5 == 4 ? "\n" : " ");
+    }
+    mmseqs.append("c1\tx1\r\nc2\t").append(bom).append("x2\n");
+    clusters.append("\n4000 4001\n");
+    const std::vector<Given> inputs{write("truth", InputFormat::truth, truth),
+                                    write("mmseqs", InputFormat::mmseqs, mmseqs),
+                                    write("clusters", std::nullopt, clusters)};
+    ReportRequest request;
+    for (const Given& input : inputs)
+        request.inputs.emplace_back(input.input);
+    request.splitFrom = kInOrder;
+    request.searchSplitFrom = kInOrder;
+    const Said inOrder = engineSays(request, true);
+    ASSERT_EQ(inOrder.rows.size(), 2u);
+    ASSERT_EQ(inOrder.messages.size(), 4u);
+    EXPECT_NE(inOrder.messages[2].find("(first: \"x1\")"), std::string::npos)
+        << inOrder.messages[2];
+    EXPECT_NE(inOrder.messages[2].find("(first: \"read_id\")"), std::string::npos)
+        << inOrder.messages[2];
+    // Threads enough that, on some of them, a range of the reference starts at the header-like
+    // line, which a later range must read as data.
+    const std::uint64_t headerLike = truth.find("read_id");
+    bool seamAtHeaderLike = false;
+    for (unsigned threads = 2; threads <= 32; ++threads) {
+        const std::vector<std::uint64_t> ends =
+            FileRanges::open(inputs[0].input.path)->cutsAfterLineFeeds(threads);
+        seamAtHeaderLike =
+            seamAtHeaderLike || std::find(ends.begin(), ends.end(), headerLike) != ends.end();
+        for (const std::uint64_t splitFrom : {std::uint64_t{1}, kInOrder}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, parsed from " << splitFrom);
+            request.threads = threads;
+            request.splitFrom = splitFrom;
+            request.searchSplitFrom = 1;
+            const Said inRanges = engineSays(request, true);
+            EXPECT_EQ(inRanges.messages, inOrder.messages);
+            EXPECT_EQ(inRanges.rows, inOrder.rows);
+        }
+    }
+    EXPECT_TRUE(seamAtHeaderLike);
 }
 
 // Runs that repeat reads, each read once: a --uc run and a cluster file keep every read in the
