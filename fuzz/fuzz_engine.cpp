@@ -21,7 +21,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +40,7 @@
 #include "io/file_error.hpp"
 #include "io/shared_progress.hpp"
 #include "names/format_table.hpp"
+#include "support/row_figures.hpp"
 
 namespace {
 
@@ -92,30 +92,6 @@ Input written(const std::string& name, const Chosen& chosen, std::string_view by
     out.close();
     if (!out) finding("cannot write " + path);
     return Input{chosen.format, path, name};
-}
-
-template <typename Float>
-std::string bitsOf(Float value) {
-    if constexpr (sizeof(Float) == 4) {
-        return std::to_string(std::bit_cast<std::uint32_t>(value));
-    } else {
-        return std::to_string(std::bit_cast<std::uint64_t>(value));
-    }
-}
-
-// Every figure of a row, the scores as their bits.
-std::string figuresOf(const RunRow& row) {
-    const metrics::Scores& m = row.metrics;
-    std::string text = row.run;
-    for (const std::uint64_t count :
-         {row.reads, row.clusters, row.lacks, row.extra, row.shared, row.split, row.merged})
-        text += " " + std::to_string(count);
-    for (const float score : {row.sensitivity, row.precision, row.fMeasure})
-        text += " " + bitsOf(score);
-    for (const double metric :
-         {m.ari, m.homogeneity, m.completeness, m.vMeasure, m.nmi, m.ami, m.fmi})
-        text += " " + bitsOf(metric);
-    return text;
 }
 
 // An input's cluster names, as the per-cluster table shows them.
@@ -209,8 +185,11 @@ std::string callText(const std::vector<Input>& inputs, const TableRules& table, 
         const ReportTable report = scoreReport(request);
         text += report.reference.name + " " + std::to_string(report.reference.reads) + " " +
                 std::to_string(report.reference.clusters) + "\n";
-        for (const RunRow& row : report.rows)
-            text += figuresOf(row) + "\n";
+        for (const RunRow& row : report.rows) {
+            for (const std::string& figure : test_support::rowFigures(row))
+                text += figure + " ";
+            text += "\n";
+        }
         text += details.text();
     } catch (const InputError& error) {
         text += std::string("error: ") + error.what() + "\n";
