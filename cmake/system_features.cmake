@@ -74,7 +74,7 @@ int main() { return flock(0, LOCK_EX | LOCK_NB); }]])
 # /proc/PID/fd/N, and a thread's /proc/PID/task/TID/fd/N, name the process's descriptor N.
 check_system_feature(PROC_DESCRIPTORS [[
 #ifndef __linux__
-#error /proc/PID/fd is Linux's
+#error /proc/PID/fd is on Linux alone
 #endif
 int main() { return 0; }]])
 
