@@ -5,7 +5,9 @@
 // process feeds its standard input, given as /dev/stdin), so nothing big is ever stored; the
 // tool's peak memory comes from wait4(). Under the sanitizer build (CLUSTERSCORE_SANITIZED) the
 // big inputs still run, but their memory is not checked: the sanitizers' shadow memory and their
-// quarantine of freed blocks are no measure of the tool's own.
+// quarantine of freed blocks are no measure of the tool's own. Input failures come from a shim
+// preloaded into the tool, which a static tool (CLUSTERSCORE_STATIC_PROGRAMS) cannot load: that
+// case is skipped there.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -36,6 +38,11 @@ const std::string kEioShim = EIO_SHIM;
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
+#endif
+#ifdef CLUSTERSCORE_STATIC_PROGRAMS
+constexpr bool kStaticTool = true;
+#else
+constexpr bool kStaticTool = false;
 #endif
 
 // The tool's peak memory stays below `kilobytes` (not checked under the sanitizers).
@@ -441,6 +448,9 @@ TEST_F(HostileInput, FifoWhoseWriterClosesEarly) {
 
 // An input error in the middle of a file ends the run with the system's message.
 TEST_F(HostileInput, ReadFailingMidway) {
+    if (kStaticTool) {
+        GTEST_SKIP() << "the static tool loads no LD_PRELOAD library; the dynamic builds run this";
+    }
     std::string big;
     for (int read = 0; read < 200000; ++read) {
         big += std::to_string(read) + (read % 10 ? " " : "\n");
