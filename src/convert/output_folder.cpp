@@ -166,7 +166,9 @@ void OutputFolder::commit(const std::vector<std::string>& names) {
         const std::string target = finalPath(names[i]);
         if (!exists(target)) continue;
         hadOld[i] = true;
-        if (::link(target.c_str(), keptPath(i).c_str()) == 0) continue;
+        // linkat without AT_SYMLINK_FOLLOW keeps a link at the target as the link itself,
+        // which link() would follow on some systems (macOS, the BSDs).
+        if (::linkat(AT_FDCWD, target.c_str(), AT_FDCWD, keptPath(i).c_str(), 0) == 0) continue;
         if (::rename(target.c_str(), keptPath(i).c_str()) != 0) {
             const int error = errno;
             putBack(0);
