@@ -195,6 +195,9 @@ void OutputFolder::commit(const std::vector<std::string>& names) {
     }
     settled_ = true;
     removeTree(staging_);
+    // Nothing more happens in the folder: the next call may have it at once, and a signal
+    // before this object's end leaves no lock file behind where the lock is one.
+    lock_.release();
 }
 
 void OutputFolder::abandon() noexcept {

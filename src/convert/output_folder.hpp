@@ -15,9 +15,10 @@
 // file that will be replaced as a hard link in the staging folder, and marks the commit begun.
 // A move that fails puts back what the moves before it replaced. A call killed in the middle
 // of its moves, the only window in which the folder holds some new and some old files, is
-// completed by the next call into the folder, which finds the mark. Destroyed without a commit,
-// or told to `abandon`, it removes its staging folder, then each folder it created (deepest
-// first, and only while empty), so that a failed call leaves the folder as it was.
+// completed by the next call into the folder, which finds the mark. The commit done, the lock is
+// let go. Destroyed without a commit, or told to `abandon`, it removes its staging folder, lets
+// the lock go, then removes each folder it created (deepest first, and only while empty), so
+// that a failed call leaves the folder as it was.
 // `abandon` may be called from another thread (the signal watcher); it waits for a commit under
 // way to end, so that one is never cut in two.
 #pragma once
