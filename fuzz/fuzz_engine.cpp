@@ -8,8 +8,9 @@
 // detect); the second byte the second run's format (bits 0-2, modulo 7, 6 for none), the
 // columns that --columns picks (bits 3-4: none, "2,1", "read,label", "id,3") and a count of
 // threads that moves the seams (bits 5-7: 3, 5, 7, 11, 16, 24, 32, 48). The inputs are written to
-// files of one folder, made once a process, and read with a split size of nothing, so that the
-// tables are cut into ranges whose seams land inside the fuzzed bytes:
+// files of one folder, made once a process, and read, and searched again for a run's first
+// lacking and outside reads, with a split size of nothing, so that the tables are cut into
+// ranges whose seams land inside the fuzzed bytes:
 //   - each table on its own, on 2, 4 and the chosen threads: its notes or error, and every read
 //     by its name's fingerprint and cluster, must be those of the table read in order (a name
 //     that a seam changes changes no count of the call where no other input lists it);
