@@ -7,12 +7,11 @@
 #include <type_traits>
 #include <utility>
 
+#include "util/label_numbers.hpp"
 #include "util/thread_pool.hpp"
 
 namespace clusterscore::metrics {
 namespace {
-
-constexpr std::uint32_t kNoCode = std::numeric_limits<std::uint32_t>::max();
 
 // A label as an unsigned offset from the side's least label, so that signed and unsigned types
 // share one path and a range never overflows.
@@ -46,48 +45,16 @@ LabelCodes codesByOffset(std::span<const Label> labels, Label least, std::uint64
     return out;
 }
 
-// Open addressing on the labels' offsets, the table kept at most half full.
+// Labels spread too widely for an array, numbered in order of first appearance by their
+// offsets (whose bits are kept whole as a signed value).
 template <typename Label>
 LabelCodes codesByHash(std::span<const Label> labels, Label least) {
     LabelCodes out;
     out.codes = LargeArray<std::uint32_t>(labels.size());
-    std::vector<std::uint64_t> keys(std::size_t{1} << 16);
-    std::vector<std::uint32_t> values(keys.size(), kNoCode);
-    unsigned shift = 64 - 16;
-    const auto slotOf = [&](std::uint64_t key) {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> shift);
-    };
-    const auto grow = [&] {
-        std::vector<std::uint64_t> oldKeys(keys.size() * 2);
-        std::vector<std::uint32_t> oldValues(keys.size() * 2, kNoCode);
-        oldKeys.swap(keys);
-        oldValues.swap(values);
-        --shift;
-        const std::size_t mask = keys.size() - 1;
-        for (std::size_t s = 0; s < oldKeys.size(); ++s) {
-            if (oldValues[s] == kNoCode) continue;
-            std::size_t slot = slotOf(oldKeys[s]);
-            while (values[slot] != kNoCode)
-                slot = (slot + 1) & mask;
-            keys[slot] = oldKeys[s];
-            values[slot] = oldValues[s];
-        }
-    };
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        const std::uint64_t key = offsetOf(labels[i], least);
-        const std::size_t mask = keys.size() - 1;
-        std::size_t slot = slotOf(key);
-        while (values[slot] != kNoCode && keys[slot] != key)
-            slot = (slot + 1) & mask;
-        if (values[slot] == kNoCode) {
-            keys[slot] = key;
-            values[slot] = out.count++;
-            out.codes[i] = values[slot];
-            if (std::uint64_t{out.count} * 2 > keys.size()) grow();
-            continue;
-        }
-        out.codes[i] = values[slot];
-    }
+    LabelNumbers numbers;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        out.codes[i] = numbers.of(static_cast<std::int64_t>(offsetOf(labels[i], least)));
+    out.count = static_cast<std::uint32_t>(numbers.labels().size());
     return out;
 }
 
