@@ -21,7 +21,6 @@
 #include <exception>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -150,11 +149,8 @@ py::dict compare(const Labels& reference, std::optional<std::int64_t> referenceM
     request.inputs.emplace_back(std::in_place_type<LabelInput>,
                                 LabelInput{"run", labels(run), mask(runPresent), runMissing});
     request.threads = threads;
-    std::mutex mutex;
-    request.messages = [&](const std::string& message) {
-        const std::lock_guard lock(mutex);
-        messages.push_back(message);
-    };
+    // Said on the engine's calling thread, one at a time.
+    request.messages = [&](const std::string& message) { messages.push_back(message); };
     const ReportTable table = scoreWatched(request);
     py::dict out = rowOf(table.rows.at(0));
     out["messages"] = messages;
@@ -178,11 +174,8 @@ py::dict reportOf(const std::vector<std::string>& inputs, unsigned threads, bool
     request.inputs.assign(options->inputs.begin(), options->inputs.end());
     request.table = options->table;
     request.threads = options->threads;
-    std::mutex mutex;
-    request.messages = [&](const std::string& message) {
-        const std::lock_guard lock(mutex);
-        messages.push_back(message);
-    };
+    // Said on the engine's calling thread, one at a time.
+    request.messages = [&](const std::string& message) { messages.push_back(message); };
     std::optional<PerClusterText> detail;
     if (perCluster) {
         detail.emplace(options->inputs.size() - 1);
